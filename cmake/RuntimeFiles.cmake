@@ -1,0 +1,21 @@
+# Lays out, beside a binary, what the client reads at run time: assets/, link/config.json and
+# the V2Ray core as connect/ray (ray.exe on Windows).
+find_program(NIMBREL_V2RAY_BINARY v2ray PATHS /usr/bin /usr/local/bin)
+
+function(nimbrel_stage_runtime_files dir)
+    file(COPY ${PROJECT_SOURCE_DIR}/assets DESTINATION ${dir})
+    if(EXISTS ${PROJECT_SOURCE_DIR}/link/config.json)
+        file(COPY ${PROJECT_SOURCE_DIR}/link DESTINATION ${dir})
+    endif()
+    if(NIMBREL_V2RAY_BINARY)
+        file(MAKE_DIRECTORY ${dir}/connect)
+        file(COPY_FILE ${NIMBREL_V2RAY_BINARY} ${dir}/connect/ray ONLY_IF_DIFFERENT)
+        foreach(data IN ITEMS geoip.dat geosite.dat)
+            if(EXISTS /usr/share/v2ray/${data})
+                file(COPY_FILE /usr/share/v2ray/${data} ${dir}/connect/${data} ONLY_IF_DIFFERENT)
+            endif()
+        endforeach()
+    else()
+        message(WARNING "v2ray not found: connect/ray will be missing (run scripts/setup)")
+    endif()
+endfunction()

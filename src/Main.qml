@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Nimbrel
+
+ApplicationWindow {
+    id: root
+    objectName: "mainWindow"
+    width: 500
+    height: 820
+    visible: false
+    title: "Nimbrel加速器"
+
+    Material.theme: Material.Light
+    Material.primary: Material.Yellow
+    Material.accent: Material.Yellow
+
+    readonly property var routeTable: ({
+        "/home": homeRoute,
+        "/login": loginRoute,
+        "/serverList": serverListRoute,
+        "/pay": payRoute,
+        "/resources": resourcesRoute,
+        "/answer": answerRoute
+    })
+
+    Component { id: homeRoute; HomePage {} }
+    Component { id: loginRoute; LoginPage {} }
+    Component { id: serverListRoute; ServerListPage {} }
+    Component { id: payRoute; PaymentPage {} }
+    Component { id: resourcesRoute; Resources {} }
+    Component { id: answerRoute; AnswerPage {} }
+
+    StackView {
+        id: stack
+        objectName: "stack"
+        anchors.fill: parent
+        initialItem: LoadingScreen {}
+    }
+
+    Connections {
+        target: App.navigator
+        function onNavigationRequested(op, route) {
+            switch (op) {
+            case "push":
+                stack.push(root.routeTable[route]);
+                break;
+            case "replace":
+                stack.replace(stack.currentItem, root.routeTable[route]);
+                break;
+            case "popAndPush":
+                stack.pop(null, StackView.Immediate);
+                stack.push(root.routeTable[route]);
+                break;
+            case "pop":
+                stack.pop();
+                break;
+            }
+        }
+    }
+
+    DialogHost { anchors.fill: parent }
+    ToastOverlay { anchors.fill: parent }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+// Named-route navigation that C++ code drives and the window's StackView follows.
+// The navigator keeps the route stack itself, so it can be checked without a window.
+class Navigator : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString currentRoute READ currentRoute NOTIFY stackChanged)
+    Q_PROPERTY(int depth READ depth NOTIFY stackChanged)
+
+public:
+    // The loading screen is the first page and has no route of its own.
+    static inline const QString kStartRoute = QStringLiteral("/");
+    static const QStringList& routes();
+
+    explicit Navigator(QObject* parent = nullptr);
+
+    Q_INVOKABLE void push(const QString& route);
+    Q_INVOKABLE void replace(const QString& route);
+    Q_INVOKABLE void popAndPush(const QString& route);
+    Q_INVOKABLE void pop();
+
+    [[nodiscard]] QString currentRoute() const { return m_stack.isEmpty() ? QString() : m_stack.last(); }
+    [[nodiscard]] int depth() const { return static_cast<int>(m_stack.size()); }
+    [[nodiscard]] const QStringList& stack() const { return m_stack; }
+
+    // Back to a single start page (a new window, or a test's fresh start).
+    void reset();
+
+signals:
+    // op is "push", "replace", "popAndPush" or "pop"; the view performs it.
+    void navigationRequested(const QString& op, const QString& route);
+    void stackChanged();
+
+private:
+    [[nodiscard]] bool isKnown(const QString& route) const;
+
+    QStringList m_stack{kStartRoute};
+};

@@ -1,0 +1,31 @@
+#include "app/app_services.h"
+#include "app/shell.h"
+#include "app/window_control.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(NimbrelPlugin)
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("NimbrelVPN"));
+    QApplication::setOrganizationName(QStringLiteral("Nimbrel"));
+
+    // The window shows itself once window control reports it ready; start-up does not wait for it.
+    WindowControl& window = AppServices::window();
+    QObject::connect(&window, &WindowControl::windowDestroyed, &app, &QCoreApplication::quit);
+    WindowOptions options;
+    options.title = QStringLiteral("Nimbrel加速器");
+    window.waitUntilReadyToShow(options, [&window] {
+        window.show();
+        window.focus();
+    });
+
+    shell::prepareStyleAndFonts();
+    QQmlApplicationEngine engine;
+    if (!shell::loadMainWindow(engine))
+        return 1;
+    return QApplication::exec();
+}

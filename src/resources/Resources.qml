@@ -1,0 +1,10 @@
+import QtQuick
+import QtQuick.Controls
+
+Page {
+    objectName: "Resources"
+    Label {
+        anchors.centerIn: parent
+        text: "Resources"
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class EventBus;
+
+// Process-wide settings and shared state. Never instantiated.
+class GlobalConfig {
+public:
+    GlobalConfig() = delete;
+
+    static inline bool isDebug = true;
+    // Base URL of every HttpManager client; discovery replaces it with the candidate that answered.
+    static QString api;
+    static inline const QString tokenKey = QStringLiteral("tokenStorage");
+    static inline const QString defLine = QStringLiteral("defLine");
+    static inline const QString defLineId = QStringLiteral("defLineId");
+    static inline const QString defRegion = QStringLiteral("defRegion");
+    static EventBus& eventBus();
+    static inline const QString appVersion = QStringLiteral("0.0.5");
+    static inline bool openFlag = false;
+    static QString website;
+    static QString contact;
+    // Candidate base URLs in probing order: the built-in five, or NIMBREL_API_CANDIDATES.
+    // Created on first use; tests may assign their own.
+    static QStringList& apis();
+
+    // The value api starts with: the third candidate + "/ssr".
+    [[nodiscard]] static QString defaultApi();
+    // Back to the built-in values (tests start each case clean).
+    static void reset();
+};

@@ -1,0 +1,81 @@
+#include "utils/server_discovery.h"
+
+#include "app/app_services.h"
+#include "app/log.h"
+#include "app/toast.h"
+#include "utils/global_config.h"
+#include "utils/reply_timeouts.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <memory>
+
+namespace discovery {
+
+bool isConnected = false;
+int probeConnectTimeoutMs = 3000;
+int probeReceiveTimeoutMs = 3000;
+
+namespace {
+constexpr int kToastMs = 10000;
+
+void probeFrom(qsizetype index, const QPointer<QObject>& context, const std::shared_ptr<std::function<void()>>& done) {
+    const QStringList& candidates = GlobalConfig::apis();
+    auto finish = [context, done] {
+        if (context && *done)
+            (*done)();
+    };
+    if (index >= candidates.size()) {
+        finish();
+        return;
+    }
+    AppServices::toast().showSuccess(QStringLiteral("连接地址") + QString::number(index + 1), kToastMs);
+    if (isConnected) {
+        finish();
+        return;
+    }
+    _checkConnection(candidates.at(index), [index, context, done] { probeFrom(index + 1, context, done); });
+}
+} // namespace
+
+void pingHm(QObject* context, std::function<void()> done) {
+    logLine(QStringLiteral("执行pingHm==================================================>"));
+    probeFrom(0, QPointer<QObject>(context), std::make_shared<std::function<void()>>(std::move(done)));
+}
+
+void _checkConnection(const QString& candidate, std::function<void()> done) {
+    if (isConnected) {
+        done();
+        return;
+    }
+    // A client of its own: no default headers, no token.
+    auto* client = new QNetworkAccessManager();
+    client->setTransferTimeout(0);
+    QNetworkRequest request(QUrl(candidate + QStringLiteral("/ssr/app/version")));
+    QNetworkReply* reply = client->get(request);
+    armTimeouts(reply, probeConnectTimeoutMs, probeReceiveTimeoutMs);
+    QObject::connect(reply, &QNetworkReply::finished, client, [client, reply, candidate, done = std::move(done)] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError) {
+            logLine(QStringLiteral("Exception on connecting to ") + candidate + QStringLiteral(": ") +
+                    reply->errorString());
+        } else if (status == 200) {
+            if (!isConnected) {
+                GlobalConfig::api = candidate + QStringLiteral("/ssr");
+                isConnected = true;
+                logLine(QStringLiteral("默认请求路径") + GlobalConfig::api);
+            }
+        } else {
+            logLine(QStringLiteral("Failed to connect to ") + candidate + QStringLiteral(" with status code: ") +
+                    QString::number(status));
+        }
+        reply->deleteLater();
+        client->deleteLater();
+        done();
+    });
+}
+
+} // namespace discovery

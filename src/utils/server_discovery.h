@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QObject;
+
+// Finding a reachable account server among GlobalConfig::apis(), one candidate after another.
+namespace discovery {
+
+// A candidate has answered; GlobalConfig::api holds its base URL. Set at most once per process.
+extern bool isConnected;
+
+// Probe time-outs; settable so tests run fast.
+extern int probeConnectTimeoutMs;
+extern int probeReceiveTimeoutMs;
+
+// Probes the candidates in order until one answers, then calls done. done is dropped when
+// context is destroyed first.
+void pingHm(QObject* context, std::function<void()> done);
+
+// Probes one candidate: GET candidate + "/ssr/app/version" on a client of its own.
+void _checkConnection(const QString& candidate, std::function<void()> done);
+
+} // namespace discovery

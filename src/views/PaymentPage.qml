@@ -1,0 +1,10 @@
+import QtQuick
+import QtQuick.Controls
+
+Page {
+    objectName: "PaymentPage"
+    Label {
+        anchors.centerIn: parent
+        text: "PaymentPage"
+    }
+}

@@ -1,0 +1,104 @@
+#include "app/app_services.h"
+#include "app/navigator.h"
+#include "app/toast.h"
+#include "support/recording_url_launcher.h"
+#include "support/scripted_server.h"
+#include "support/test_main.h"
+#include "support/ui_harness.h"
+#include "utils/global_config.h"
+#include "utils/server_discovery.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+class LoadingScreenTest : public QObject {
+    Q_OBJECT
+
+private:
+    static QString refusedUrl() {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return {};
+        return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    }
+
+    static void allCandidates(const QString& url) { GlobalConfig::apis() = QStringList(5, url); }
+
+    static bool waitingViewShown(const UiHarness& ui) {
+        return ui.findText("服务器线路配置中,请您等待...") && !ui.findText("重试");
+    }
+
+private slots:
+    void init() {
+        discovery::isConnected = false;
+        discovery::probeConnectTimeoutMs = 300;
+        discovery::probeReceiveTimeoutMs = 300;
+    }
+
+    void windowIsSetUp() {
+        allCandidates(refusedUrl());
+        UiHarness ui;
+        QVERIFY(ui.window());
+        QCOMPARE(ui.window()->title(), QString("Nimbrel加速器"));
+        QCOMPARE(ui.window()->size(), QSize(500, 820));
+        QVERIFY(ui.window()->isVisible());
+        QCOMPARE(QCoreApplication::applicationName().isEmpty(), false);
+    }
+
+    void failureViewThenRetry() {
+        const QString refused = refusedUrl();
+        allCandidates(refused);
+        UiHarness ui;
+        QVERIFY(waitingViewShown(ui));
+        ui.screenshot("loading-waiting");
+
+        QVERIFY(QTest::qWaitFor([&] { return ui.findText("无法连接服务器，请重试。") != nullptr; }, 10000));
+        QVERIFY(ui.findText("重试"));
+        QVERIFY(ui.findText("联系我们"));
+        QVERIFY(!ui.findText("服务器线路配置中,请您等待..."));
+        ui.screenshot("loading-failed");
+
+        // Retry shows the waiting view at once and probes again; this time a server answers.
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.setJson("/ssr/app/version", R"({"statusCode":200,"statusText":"ok","data":{}})");
+        GlobalConfig::apis() = QStringList{refused, server.baseUrl(), refused, refused, refused};
+        UiHarness::click(ui.findText("重试"));
+        QVERIFY(waitingViewShown(ui));
+        QVERIFY(ui.waitForPage("HomePage", 10000));
+        QCOMPARE(ui.stackDepth(), 1);
+        QCOMPARE(AppServices::navigator().stack(), QStringList{"/home"});
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    void contactOpensTheContactAddress() {
+        allCandidates(refusedUrl());
+        auto launcher = std::make_unique<RecordingUrlLauncher>();
+        RecordingUrlLauncher* recording = launcher.get();
+        AppServices::setUrlLauncher(std::move(launcher));
+        UiHarness ui;
+        QVERIFY(QTest::qWaitFor([&] { return ui.findText("联系我们") != nullptr; }, 10000));
+        UiHarness::click(ui.findText("联系我们"));
+        QCOMPARE(recording->opened, QStringList{GlobalConfig::contact});
+        QVERIFY(ui.findText("无法连接服务器，请重试。"));
+        AppServices::setUrlLauncher(std::make_unique<UrlLauncher>());
+    }
+
+    void successReplacesPageAndToastStays() {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.setJson("/ssr/app/version", R"({"statusCode":200,"statusText":"ok","data":{}})");
+        allCandidates(server.baseUrl());
+        UiHarness ui;
+        QVERIFY(ui.waitForPage("HomePage"));
+        QCOMPARE(ui.stackDepth(), 1);
+        QTRY_VERIFY(!ui.find("loadingScreen"));
+        // The "连接地址2" toast of the probe is still over the new page.
+        QVERIFY(AppServices::toast().isVisible());
+        QCOMPARE(AppServices::toast().text(), QString("连接地址2"));
+        QVERIFY(ui.find("toastCard")->isVisible());
+    }
+};
+
+NIMBREL_UI_TEST_MAIN(LoadingScreenTest)
+#include "loading_screen_test.moc"
