@@ -1,0 +1,46 @@
+#include "services/account_rules.h"
+
+#include <algorithm>
+
+namespace nimbrel::server {
+
+namespace {
+
+constexpr std::size_t kMaxEmailBytes = 254;
+constexpr std::size_t kMinPasswordCharacters = 6;
+
+bool isWhiteSpace(char character) {
+    return character == ' ' || character == '\t' || character == '\n' || character == '\r' ||
+           character == '\f' || character == '\v';
+}
+
+} // namespace
+
+bool isWellFormedEmail(std::string_view email) {
+    if (email.empty() || email.size() > kMaxEmailBytes || std::ranges::any_of(email, isWhiteSpace) ||
+        std::ranges::count(email, '@') != 1) {
+        return false;
+    }
+    const std::size_t at = email.find('@');
+    const std::string_view domain = email.substr(at + 1);
+    // A dot with text on both sides somewhere after the "@".
+    return at > 0 && domain.size() >= 3 &&
+           domain.substr(1, domain.size() - 2).find('.') != std::string_view::npos;
+}
+
+bool hasAcceptedDomain(std::string_view email, const std::vector<std::string>& domains) {
+    return std::ranges::any_of(domains,
+                               [email](const std::string& domain) { return email.ends_with(domain); });
+}
+
+bool isAcceptablePassword(std::string_view password) {
+    if (password.size() > kMaxPasswordBytes) {
+        return false;
+    }
+    // Count code points: every byte that does not continue a UTF-8 sequence starts one.
+    const auto characters = std::ranges::count_if(
+        password, [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0u) != 0x80u; });
+    return static_cast<std::size_t>(characters) >= kMinPasswordCharacters;
+}
+
+} // namespace nimbrel::server

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "storage/database.h"
+
+namespace nimbrel::server {
+
+// Creates the tables of a new file or brings an older file up to date (PRAGMA user_version).
+void migrateSchema(Database& database);
+
+[[nodiscard]] int schemaVersion(Database& database);
+
+} // namespace nimbrel::server

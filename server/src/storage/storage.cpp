@@ -1,0 +1,32 @@
+#include "storage/storage.h"
+
+#include "lines/line_inventory.h"
+#include "storage/schema.h"
+
+namespace nimbrel::server {
+
+namespace {
+
+std::filesystem::path preparedFileIn(const std::filesystem::path& dataDir) {
+    std::filesystem::create_directories(dataDir);
+    return Storage::fileIn(dataDir);
+}
+
+} // namespace
+
+Storage::Storage(const std::filesystem::path& dataDir) : m_database(preparedFileIn(dataDir)) {
+    migrateSchema(m_database);
+    Transaction transaction(m_database);
+    if (m_lines.isEmpty()) {
+        for (const Line& line : seedLines()) {
+            m_lines.insert(line);
+        }
+    }
+    transaction.commit();
+}
+
+std::filesystem::path Storage::fileIn(const std::filesystem::path& dataDir) {
+    return dataDir / "nimbrel.sqlite3";
+}
+
+} // namespace nimbrel::server
