@@ -13,7 +13,9 @@ Item {
         id: card
         objectName: "toastCard"
         visible: overlay.toast.visible
-        anchors.centerIn: parent
+        // A busy indicator blocks the middle; messages sit low so the page stays readable.
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: overlay.toast.kind === "loading" ? (overlay.height - height) / 2 : overlay.height * 0.74
         width: Math.min(overlay.width - 80, content.implicitWidth + 40)
         height: content.implicitHeight + 28
         radius: 10

@@ -56,7 +56,7 @@ Page {
             visible: state.loadFailed
             anchors.horizontalCenter: parent.horizontalCenter
             text: "重试"
-            highlighted: true
+            Material.background: Material.Yellow
             onClicked: state.retry()
         }
         Button {
@@ -64,7 +64,7 @@ Page {
             visible: state.loadFailed
             anchors.horizontalCenter: parent.horizontalCenter
             text: "联系我们"
-            highlighted: true
+            Material.background: Material.Yellow
             onClicked: state.contactUs()
         }
     }
