@@ -4,7 +4,11 @@
 #include "app/navigator.h"
 #include "app/toast.h"
 #include "app/window_control.h"
+#include "platform/keychain_secret_store.h"
+#include "platform/system_proxy.h"
+#include "platform/tray.h"
 #include "platform/url_launcher.h"
+#include "utils/global_config.h"
 
 namespace {
 struct Services {
@@ -13,6 +17,9 @@ struct Services {
     std::unique_ptr<Navigator> navigator = std::make_unique<Navigator>();
     std::unique_ptr<WindowControl> window = std::make_unique<WindowControl>();
     std::unique_ptr<UrlLauncher> urlLauncher = std::make_unique<UrlLauncher>();
+    std::unique_ptr<SecretStore> secretStore;
+    std::unique_ptr<SystemProxy> systemProxy = createPlatformSystemProxy();
+    Tray tray;
 };
 
 Services& services() {
@@ -21,14 +28,47 @@ Services& services() {
 }
 } // namespace
 
-Toast& AppServices::toast() { return *services().toast; }
-DialogKit& AppServices::dialogs() { return *services().dialogs; }
-Navigator& AppServices::navigator() { return *services().navigator; }
-WindowControl& AppServices::window() { return *services().window; }
-UrlLauncher& AppServices::urlLauncher() { return *services().urlLauncher; }
+Toast& AppServices::toast() {
+    return *services().toast;
+}
+DialogKit& AppServices::dialogs() {
+    return *services().dialogs;
+}
+Navigator& AppServices::navigator() {
+    return *services().navigator;
+}
+WindowControl& AppServices::window() {
+    return *services().window;
+}
+UrlLauncher& AppServices::urlLauncher() {
+    return *services().urlLauncher;
+}
+
+SecretStore& AppServices::secretStore() {
+    std::unique_ptr<SecretStore>& store = services().secretStore;
+    if (!store)
+        store = std::make_unique<KeychainSecretStore>(QStringLiteral("NimbrelVPN"),
+                                                      QStringList{GlobalConfig::tokenKey});
+    return *store;
+}
+
+SystemProxy& AppServices::systemProxy() {
+    return *services().systemProxy;
+}
+Tray& AppServices::tray() {
+    return services().tray;
+}
 
 void AppServices::setUrlLauncher(std::unique_ptr<UrlLauncher> launcher) {
     services().urlLauncher = std::move(launcher);
+}
+
+void AppServices::setSecretStore(std::unique_ptr<SecretStore> store) {
+    services().secretStore = std::move(store);
+}
+
+void AppServices::setSystemProxy(std::unique_ptr<SystemProxy> proxy) {
+    services().systemProxy = std::move(proxy);
 }
 
 void AppServices::resetUi() {

@@ -4,7 +4,10 @@
 
 class DialogKit;
 class Navigator;
+class SecretStore;
+class SystemProxy;
 class Toast;
+class Tray;
 class UrlLauncher;
 class WindowControl;
 
@@ -19,8 +22,14 @@ public:
     static Navigator& navigator();
     static WindowControl& window();
     static UrlLauncher& urlLauncher();
+    // The login token's store; created on first use, which starts loading the stored token.
+    static SecretStore& secretStore();
+    static SystemProxy& systemProxy();
+    static Tray& tray();
 
     static void setUrlLauncher(std::unique_ptr<UrlLauncher> launcher);
+    static void setSecretStore(std::unique_ptr<SecretStore> store);
+    static void setSystemProxy(std::unique_ptr<SystemProxy> proxy);
     // Fresh overlay, dialogs, navigator and window control (tests start each case clean).
     static void resetUi();
 };

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/linux/command_queue.h"
+#include "platform/system_proxy.h"
+
+#include <QString>
+
+// The proxy setting of the Linux desktop session: GNOME through gsettings, KDE through its
+// kioslaverc plus the signal that makes running programs read it again.
+class DesktopSystemProxy : public SystemProxy {
+public:
+    enum class Desktop { Gnome, Kde };
+
+    // The desktop named by XDG_CURRENT_DESKTOP (a ":"-separated list); GNOME's settings otherwise.
+    [[nodiscard]] static Desktop desktopFromEnvironment(const QString& currentDesktop);
+
+    explicit DesktopSystemProxy(Desktop desktop);
+
+    void setHttpProxy(const QString& host, quint16 port) override;
+    void clear() override;
+
+    // The changes still running or waiting (tests wait for it to become idle).
+    [[nodiscard]] CommandQueue& queue() { return m_queue; }
+
+private:
+    void appendGsettings(const QString& schema, const QString& key, const QString& value);
+    void appendKde(const QString& key, const QString& value);
+    void appendKdeReparse();
+
+    Desktop m_desktop;
+    CommandQueue m_queue;
+};
