@@ -28,21 +28,11 @@ Services& services() {
 }
 } // namespace
 
-Toast& AppServices::toast() {
-    return *services().toast;
-}
-DialogKit& AppServices::dialogs() {
-    return *services().dialogs;
-}
-Navigator& AppServices::navigator() {
-    return *services().navigator;
-}
-WindowControl& AppServices::window() {
-    return *services().window;
-}
-UrlLauncher& AppServices::urlLauncher() {
-    return *services().urlLauncher;
-}
+Toast& AppServices::toast() { return *services().toast; }
+DialogKit& AppServices::dialogs() { return *services().dialogs; }
+Navigator& AppServices::navigator() { return *services().navigator; }
+WindowControl& AppServices::window() { return *services().window; }
+UrlLauncher& AppServices::urlLauncher() { return *services().urlLauncher; }
 
 SecretStore& AppServices::secretStore() {
     std::unique_ptr<SecretStore>& store = services().secretStore;
@@ -52,12 +42,8 @@ SecretStore& AppServices::secretStore() {
     return *store;
 }
 
-SystemProxy& AppServices::systemProxy() {
-    return *services().systemProxy;
-}
-Tray& AppServices::tray() {
-    return services().tray;
-}
+SystemProxy& AppServices::systemProxy() { return *services().systemProxy; }
+Tray& AppServices::tray() { return services().tray; }
 
 void AppServices::setUrlLauncher(std::unique_ptr<UrlLauncher> launcher) {
     services().urlLauncher = std::move(launcher);
@@ -67,9 +53,7 @@ void AppServices::setSecretStore(std::unique_ptr<SecretStore> store) {
     services().secretStore = std::move(store);
 }
 
-void AppServices::setSystemProxy(std::unique_ptr<SystemProxy> proxy) {
-    services().systemProxy = std::move(proxy);
-}
+void AppServices::setSystemProxy(std::unique_ptr<SystemProxy> proxy) { services().systemProxy = std::move(proxy); }
 
 void AppServices::resetUi() {
     services().toast = std::make_unique<Toast>();
