@@ -1,6 +1,8 @@
 #include "app/app_services.h"
+#include "app/log.h"
 #include "app/shell.h"
 #include "app/window_control.h"
+#include "platform/single_instance.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -13,6 +15,10 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("NimbrelVPN"));
     QApplication::setOrganizationName(QStringLiteral("Nimbrel"));
 
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+
     // The window shows itself once window control reports it ready; start-up does not wait for it.
     WindowControl& window = AppServices::window();
     QObject::connect(&window, &WindowControl::windowDestroyed, &app, &QCoreApplication::quit);
@@ -21,6 +27,11 @@ int main(int argc, char* argv[]) {
     window.waitUntilReadyToShow(options, [&window] {
         window.show();
         window.focus();
+    });
+
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
+        logLine(QStringLiteral("another start asked to show the window"));
+        window.bringToFront();
     });
 
     shell::prepareStyleAndFonts();

@@ -59,6 +59,14 @@ void WindowControl::focus() {
         m_window->requestActivate();
 }
 
+void WindowControl::bringToFront() {
+    if (!m_window || m_destroyed)
+        return;
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
 void WindowControl::setResizable(bool resizable) {
     m_resizable = resizable;
     applyResizable();

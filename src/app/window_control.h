@@ -37,6 +37,8 @@ public:
 
     void show();
     void focus();
+    // Shows, raises and focuses the window (a second start of the program asks for this).
+    void bringToFront();
     void setResizable(bool resizable);
     void setPreventClose(bool prevent);
     void addListener(WindowListener* listener);

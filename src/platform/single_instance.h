@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+// One client per user session. The first instance listens on a local socket; a later one
+// asks it to come to the front and then exits.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    // key names the socket; the default is per user.
+    explicit SingleInstance(QString key = defaultKey(), QObject* parent = nullptr);
+
+    // true: this is the first instance and now listens. false: another one runs and was asked
+    // to show itself.
+    [[nodiscard]] bool claim();
+
+    [[nodiscard]] static QString defaultKey();
+
+signals:
+    void activationRequested();
+
+private:
+    QString m_key;
+    QLocalServer m_server;
+};
