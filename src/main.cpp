@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(NimbrelPlugin)
@@ -36,7 +37,14 @@ int main(int argc, char* argv[]) {
 
     shell::prepareStyleAndFonts();
     QQmlApplicationEngine engine;
-    if (!shell::loadMainWindow(engine))
+    QQuickWindow* mainWindow = shell::loadMainWindow(engine);
+    if (!mainWindow)
         return 1;
+    // Start-up measurements: one line when the first frame is on screen.
+    if (qEnvironmentVariableIsSet("NIMBREL_REPORT_FIRST_FRAME")) {
+        QObject::connect(
+            mainWindow, &QQuickWindow::frameSwapped, mainWindow, [] { logLine(QStringLiteral("first frame")); },
+            Qt::SingleShotConnection);
+    }
     return QApplication::exec();
 }
