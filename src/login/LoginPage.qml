@@ -1,10 +1,15 @@
 import QtQuick
 import QtQuick.Controls
+import Nimbrel
 
+// "/login": the whole page is the login card, configured by LoginPageLogic.
 Page {
     objectName: "LoginPage"
-    Label {
-        anchors.centerIn: parent
-        text: "LoginPage"
+
+    LoginPageLogic { id: logic }
+
+    LoginCard {
+        anchors.fill: parent
+        card: logic.card
     }
 }
