@@ -1,0 +1,78 @@
+#include "bench_session.h"
+
+#include "entity/line_selection.h"
+#include "entity/server_entity.h"
+#include "service/vpn_service.h"
+#include "utils/global_config.h"
+#include "utils/http_manager.h"
+
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+constexpr int kGiveUpMs = 30'000;
+}
+
+BenchSession::BenchSession(Account account, QObject* parent)
+    : QObject(parent), m_account(std::move(account)) {
+    m_giveUp.setSingleShot(true);
+    connect(&m_giveUp, &QTimer::timeout, this,
+            [this] { finish(QStringLiteral("the account server did not answer in time")); });
+}
+
+void BenchSession::start(Done done) {
+    m_done = std::move(done);
+    m_giveUp.start(kGiveUpMs);
+    // The request manager reads the base address once, when first used.
+    GlobalConfig::api = m_account.apiBase + QStringLiteral("/ssr");
+    HttpManager::getInstance().login(
+        this, m_account.email, m_account.password, [this](const AccountResult& result) {
+            if (!result.succeeded()) {
+                finish(QStringLiteral("login failed: ") +
+                       result.message.value_or(result.error.value_or(QString())));
+                return;
+            }
+            selectLine();
+        });
+}
+
+void BenchSession::selectLine() {
+    VpnService::getVpnLines(this, [this](const QJsonValue& data) {
+        for (const QJsonValue& line : data.toArray()) {
+            const std::optional<ServerEntity> server = ServerEntity::fromLine(line.toObject());
+            if (server && server->id() && QString::number(*server->id()) == m_account.lineId) {
+                storeLineSelection(*server);
+                finish(QString());
+                return;
+            }
+        }
+        finish(QStringLiteral("the server has no line ") + m_account.lineId);
+    });
+}
+
+void BenchSession::finish(const QString& error) {
+    if (!m_done)
+        return;
+    m_giveUp.stop();
+    const Done done = std::exchange(m_done, nullptr);
+    done(error);
+}
+
+void addAccountOptions(QCommandLineParser& parser) {
+    parser.addOptions(
+        {{QStringLiteral("api"), QStringLiteral("Account server base URL."), QStringLiteral("url")},
+         {QStringLiteral("email"), QStringLiteral("Account mail address."), QStringLiteral("email")},
+         {QStringLiteral("password"), QStringLiteral("Account password."), QStringLiteral("password")},
+         {QStringLiteral("line-id"), QStringLiteral("Line to select."), QStringLiteral("id")}});
+}
+
+std::optional<BenchSession::Account> accountFrom(const QCommandLineParser& parser) {
+    BenchSession::Account account{parser.value(QStringLiteral("api")), parser.value(QStringLiteral("email")),
+                                  parser.value(QStringLiteral("password")),
+                                  parser.value(QStringLiteral("line-id"))};
+    if (account.apiBase.isEmpty() || account.email.isEmpty() || account.password.isEmpty() ||
+        account.lineId.isEmpty())
+        return std::nullopt;
+    return account;
+}
