@@ -1,20 +1,105 @@
 #include "home/home_page_state.h"
 
+#include "app/app_services.h"
+#include "app/dialog_kit.h"
+#include "app/log.h"
+#include "app/toast.h"
 #include "home/connection_ops.h"
+#include "home/core_config.h"
+#include "home/core_process.h"
+#include "home/line_credentials.h"
+#include "platform/url_launcher.h"
+#include "service/vpn_service.h"
+#include "utils/global_config.h"
+#include "utils/http_manager.h"
+#include "utils/qm_common.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+namespace {
+const QString kClosing = QStringLiteral("关闭中...");
+
+// A JSON value as one log line: texts bare, everything else as compact JSON.
+QString jsonText(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', 17);
+    default:
+        return QStringLiteral("null");
+    }
+}
+} // namespace
 
 HomePageState::HomePageState(QObject* parent) : QObject(parent) {
+    connect(&m_watchdog, &QTimer::timeout, this, &HomePageState::checkLink);
 }
 
-HomePageState::~HomePageState() = default;
+HomePageState::~HomePageState() {
+    AppServices::tray().removeListener(this);
+    AppServices::window().removeListener(this);
+    m_watchdog.stop();
+}
+
+void HomePageState::initialize() {
+    checkVersion();
+    startTimer();
+    setIsOn(false);
+    AppServices::window().setResizable(false);
+    AppServices::tray().addListener(this);
+    AppServices::window().addListener(this);
+    // The close button now only reports "close"; onWindowEvent decides.
+    AppServices::window().setPreventClose(true);
+}
 
 void HomePageState::pressBtn() {
+    if (m_isOn)
+        disconnectRoad();
+    else
+        connectRoad();
 }
-void HomePageState::initialize() {
+
+void HomePageState::connectRoad() {
+    const std::optional<QString> lineId = QmCommon::getStorage(GlobalConfig::defLineId);
+    if (!lineId) {
+        AppServices::toast().showError(QStringLiteral("请先选择加速线路！"));
+        return;
+    }
+    logLine(QStringLiteral("选择加速线路>>>>") + *lineId);
+    VpnService::v2rayInfo(*lineId, this, [this](const QJsonObject& envelope) { onCredentials(envelope); });
 }
-void HomePageState::checkVersion() {
+
+void HomePageState::onCredentials(const QJsonObject& envelope) {
+    // The reply holds the user id and the configuration: it stays out of the log.
+    logLine(QStringLiteral("获取v2ray 详情信息"));
+    const std::optional<LineCredentials> credentials = readLineCredentials(envelope);
+    if (!credentials)
+        return;
+    GlobalConfig::openFlag = true;
+    setIsOn(true);
+    core_config::loadNewJsonData(credentials->configTemplate, credentials->userId);
+    startProxy();
+    CoreProcess::start({m_coreStartDelayMs, m_placeholderDelayMs});
 }
-void HomePageState::startTimer() {
+
+void HomePageState::disconnectRoad() {
+    killPort();
+    AppServices::toast().showInfo(kClosing);
+    logLine(kClosing);
+    stopProxy();
+    GlobalConfig::openFlag = false;
+    setIsOn(false);
 }
+
 void HomePageState::killPort() {
     ::killPort();
 }
@@ -24,40 +109,121 @@ void HomePageState::startProxy() {
 void HomePageState::stopProxy() {
     ::stopProxy();
 }
-void HomePageState::onWindowEvent(const QString&) {
+
+void HomePageState::startTimer() {
+    m_watchdog.start(m_watchdogIntervalMs);
 }
 
-void HomePageState::setWatchdogIntervalMs(int ms) {
-    m_watchdogIntervalMs = ms;
-    emit timingChanged();
+void HomePageState::checkLink() {
+    VpnService::linkData(this, [this](const QJsonValue& data) {
+        const QJsonValue code = data.toObject().value(QLatin1String("code"));
+        logLine(jsonText(data));
+        logLine(jsonText(code));
+        // Only the text "1" ends the link; the number 1 does not.
+        if (code.isString() && code.toString() == QLatin1String("1") && m_isOn) {
+            logLine(QStringLiteral("关闭"));
+            pressBtn();
+        }
+    });
 }
-void HomePageState::setCoreStartDelayMs(int ms) {
-    m_coreStartDelayMs = ms;
-    emit timingChanged();
+
+void HomePageState::onWindowEvent(const QString& eventName) {
+    if (eventName == QLatin1String("close")) {
+        if (m_isOn) {
+            onCloseRequested();
+        } else {
+            logLine(QStringLiteral("未连接时关闭窗口"));
+            AppServices::window().destroy();
+        }
+        logLine(QStringLiteral("关闭窗口"));
+    }
+    logLine(eventName);
 }
-void HomePageState::setPlaceholderDelayMs(int ms) {
-    m_placeholderDelayMs = ms;
-    emit timingChanged();
+
+void HomePageState::onCloseRequested() {
+    const int closeDelayMs = m_closeDelayMs;
+    AppServices::dialogs().confirm(QStringLiteral("确定退出吗？"), QString(), QStringLiteral("取消"),
+                                   QStringLiteral("确定"), nullptr, [closeDelayMs] {
+                                       AppServices::toast().showInfo(kClosing);
+                                       ::killPort();
+                                       ::stopProxy();
+                                       core_config::loadJsonData();
+                                       // The dialog stays up meanwhile; the clean-up is not waited for.
+                                       WindowControl* window = &AppServices::window();
+                                       QTimer::singleShot(closeDelayMs, window,
+                                                          [window] { window->destroy(); });
+                                   });
 }
-void HomePageState::setCloseDelayMs(int ms) {
-    m_closeDelayMs = ms;
-    emit timingChanged();
+
+void HomePageState::checkVersion() {
+    AppServices::toast().showLoading(QStringLiteral("正在检查版本信息..."));
+    HttpManager::getInstance().get(
+        this, QStringLiteral("/windows/version"), QVariantMap(),
+        [this](const QJsonObject& envelope) { onVersion(envelope); },
+        [](const std::optional<QJsonObject>& failure) {
+            if (!failure) {
+                AppServices::toast().dismiss();
+                return;
+            }
+            logLine(QStringLiteral(
+                "----------------------------->>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>"));
+            AppServices::toast().dismiss();
+            AppServices::toast().showError(QStringLiteral("检查版本失败！请联系管理员"));
+        });
 }
+
+void HomePageState::onVersion(const QJsonObject& envelope) {
+    AppServices::toast().dismiss();
+    logLine(QStringLiteral("版本信息：") + jsonText(envelope));
+    const QJsonValue dataValue = envelope.value(QLatin1String("data"));
+    if (!dataValue.isObject())
+        return;
+    const QJsonObject data = dataValue.toObject();
+    // Each of these is text or null; anything else ends the handling at that member.
+    const QJsonValue contact = data.value(QLatin1String("contact"));
+    if (contact.isString())
+        GlobalConfig::contact = contact.toString();
+    else if (!contact.isNull() && !contact.isUndefined())
+        return;
+    const QJsonValue website = data.value(QLatin1String("website"));
+    if (website.isString())
+        GlobalConfig::website = website.toString();
+    else if (!website.isNull() && !website.isUndefined())
+        return;
+    const QJsonValue version = data.value(QLatin1String("windowsVersion"));
+    if (!version.isString() && !version.isNull() && !version.isUndefined())
+        return;
+    if (version.isString() && version.toString() == GlobalConfig::appVersion)
+        return;
+    const QString content = data.value(QLatin1String("windowsContent")).toString();
+    AppServices::dialogs().single(QString(), content, QStringLiteral("更新"),
+                                  [] { AppServices::urlLauncher().openUrl(GlobalConfig::website); });
+}
+
 void HomePageState::setIsOn(bool on) {
     if (m_isOn == on)
         return;
     m_isOn = on;
     emit isOnChanged();
 }
-void HomePageState::connectRoad() {
+
+void HomePageState::setWatchdogIntervalMs(int ms) {
+    m_watchdogIntervalMs = ms;
+    m_watchdog.setInterval(ms);
+    emit timingChanged();
 }
-void HomePageState::disconnectRoad() {
+
+void HomePageState::setCoreStartDelayMs(int ms) {
+    m_coreStartDelayMs = ms;
+    emit timingChanged();
 }
-void HomePageState::onCredentials(const QJsonObject&) {
+
+void HomePageState::setPlaceholderDelayMs(int ms) {
+    m_placeholderDelayMs = ms;
+    emit timingChanged();
 }
-void HomePageState::checkLink() {
-}
-void HomePageState::onCloseRequested() {
-}
-void HomePageState::onVersion(const QJsonObject&) {
+
+void HomePageState::setCloseDelayMs(int ms) {
+    m_closeDelayMs = ms;
+    emit timingChanged();
 }

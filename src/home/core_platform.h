@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What starting and stopping the core needs from the operating system. Plain std C++: the
+// Windows side is written against Win32 only. Implemented in platform/linux and platform/windows.
+namespace core_platform {
+
+struct Command {
+    std::string program;
+    std::vector<std::string> arguments;
+};
+
+// The core's file name inside connect/.
+[[nodiscard]] std::string coreExecutableName();
+
+// The command whose output lists the listening sockets with their owners, or nullopt where the
+// system is read directly.
+[[nodiscard]] std::optional<Command> listingCommand();
+
+// The process listening on the local TCP port. listing is the listing command's output (unused
+// where there is no listing command).
+[[nodiscard]] std::optional<std::int64_t> findListener(std::string_view listing, std::uint16_t port);
+
+// The executable file of a running process (UTF-8), empty when it can not be found out.
+[[nodiscard]] std::string executablePath(std::int64_t pid);
+
+// The command that ends a process by force; its exit code is 0 when the process was ended.
+[[nodiscard]] Command terminateCommand(std::int64_t pid);
+
+} // namespace core_platform

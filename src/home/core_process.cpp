@@ -1,0 +1,90 @@
+#include "home/core_process.h"
+
+#include "app/app_paths.h"
+#include "app/log.h"
+#include "home/core_config.h"
+#include "home/core_platform.h"
+
+#include <QTimer>
+
+namespace {
+void schedulePlaceholder(int delayMs) {
+    // Not bound to the run or the page: the user id must leave the disk in any case.
+    QTimer::singleShot(delayMs, [] {
+        core_config::loadNewJsonData(core_config::kPlaceholderTemplate, core_config::kPlaceholderValue);
+    });
+}
+} // namespace
+
+void CoreProcess::start(const Timing& timing) {
+    const QString program = AppPaths::join(
+        {QStringLiteral("connect"), QString::fromStdString(core_platform::coreExecutableName())});
+    logLine(QStringLiteral("启动exe文件中111====================================================>>>>"));
+    auto* run = new CoreProcess(program, timing);
+    QTimer::singleShot(timing.startDelayMs, run, &CoreProcess::launch);
+}
+
+CoreProcess::CoreProcess(const QString& program, const Timing& timing)
+    : m_program(program), m_timing(timing) {
+    connect(&m_process, &QProcess::started, this, &CoreProcess::onStarted);
+    connect(&m_process, &QProcess::readyReadStandardOutput, this,
+            [this] { drain(QProcess::StandardOutput); });
+    connect(&m_process, &QProcess::readyReadStandardError, this, [this] { drain(QProcess::StandardError); });
+    connect(&m_process, &QProcess::finished, this, [this](int exitCode) { onFinished(exitCode); });
+    connect(&m_process, &QProcess::errorOccurred, this, &CoreProcess::onError);
+}
+
+void CoreProcess::launch() {
+    // No working directory or environment of its own: the core finds config.json beside itself.
+    m_process.start(m_program, {QStringLiteral("run")});
+}
+
+void CoreProcess::onStarted() {
+    logLine(QStringLiteral("启动exe文件中====================================================>>>>"));
+    schedulePlaceholder(m_timing.placeholderDelayMs);
+}
+
+void CoreProcess::drain(QProcess::ProcessChannel channel) {
+    m_process.setReadChannel(channel);
+    // Read everything, always: a full pipe would stall the core.
+    const QByteArray bytes = m_process.readAll();
+    if (m_failed)
+        return;
+    QStringDecoder& decoder = channel == QProcess::StandardOutput ? m_outputDecoder : m_errorDecoder;
+    const QString discarded = decoder.decode(bytes);
+    if (decoder.hasError())
+        fail(channel == QProcess::StandardOutput ? QStringLiteral("standard output is not valid UTF-8")
+                                                 : QStringLiteral("standard error is not valid UTF-8"));
+}
+
+void CoreProcess::onFinished(int exitCode) {
+    drain(QProcess::StandardOutput);
+    drain(QProcess::StandardError);
+    if (!m_failed)
+        logLine(QStringLiteral("===============》》》Process exited with code ") + QString::number(exitCode));
+    deleteLater();
+}
+
+void CoreProcess::onError(QProcess::ProcessError error) {
+    switch (error) {
+    case QProcess::FailedToStart:
+        fail(m_process.errorString());
+        // The live configuration must not stay on disk just because the core never ran.
+        schedulePlaceholder(m_timing.placeholderDelayMs);
+        deleteLater();
+        return;
+    case QProcess::Crashed:
+        // Ended by force on disconnect: finished() reports it.
+        return;
+    default:
+        fail(m_process.errorString());
+        return;
+    }
+}
+
+void CoreProcess::fail(const QString& reason) {
+    if (m_failed)
+        return;
+    m_failed = true;
+    logLine(QStringLiteral("Error executing process: ") + reason);
+}

@@ -1,0 +1,82 @@
+#include "home/core_platform.h"
+
+// Everything but Windows reads /proc; the glob compiles this directory on every platform.
+#if !defined(_WIN32)
+
+#include "home/port_owner_parse.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace core_platform {
+namespace {
+
+std::string readWhole(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool ownsSocket(const std::filesystem::path& processDirectory, const std::vector<std::uint64_t>& inodes) {
+    std::error_code error;
+    // Other users' processes can not be read: they are not ours to end anyway.
+    for (const auto& entry : std::filesystem::directory_iterator(processDirectory / "fd", error)) {
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+        if (error)
+            continue;
+        const auto inode = port_owner_parse::socketInodeOfLink(target.native());
+        if (inode && std::find(inodes.begin(), inodes.end(), *inode) != inodes.end())
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::int64_t> pidOfDirectory(const std::filesystem::path& directory) {
+    const std::string name = directory.filename().native();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoll(name);
+}
+
+} // namespace
+
+std::string coreExecutableName() {
+    return "ray";
+}
+
+std::optional<Command> listingCommand() {
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> findListener(std::string_view /*listing*/, std::uint16_t port) {
+    std::vector<std::uint64_t> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        const auto found = port_owner_parse::findProcNetListenerInodes(readWhole(table), port);
+        inodes.insert(inodes.end(), found.begin(), found.end());
+    }
+    if (inodes.empty())
+        return std::nullopt;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const auto pid = pidOfDirectory(entry.path());
+        if (pid && ownsSocket(entry.path(), inodes))
+            return pid;
+    }
+    return std::nullopt;
+}
+
+std::string executablePath(std::int64_t pid) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    return error ? std::string() : target.native();
+}
+
+Command terminateCommand(std::int64_t pid) {
+    return {"kill", {"-KILL", std::to_string(pid)}};
+}
+
+} // namespace core_platform
+
+#endif
