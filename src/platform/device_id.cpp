@@ -1,7 +1,34 @@
 #include "platform/device_id.h"
 
+#include "utils/qm_common.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QSysInfo>
+#include <QUuid>
+
+namespace {
+const QString kFallbackKey = QStringLiteral("deviceIdFallback");
+// The machine id is not sent as it is (other programs could be matched by it): it is hashed
+// with a key of this program's own.
+const QByteArray kHashKey = QByteArrayLiteral("NimbrelVPN device identifier");
+
+QByteArray fallbackId() {
+    if (const std::optional<QString> stored = QmCommon::getStorage(kFallbackKey);
+        stored && !stored->isEmpty())
+        return stored->toLatin1();
+    const QString created = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QmCommon::setStorage(kFallbackKey, created);
+    return created.toLatin1();
+}
+} // namespace
 
 QString deviceIdentifier() {
-    return QString::fromLatin1(QSysInfo::machineUniqueId());
+    return deviceIdentifierFor(QSysInfo::machineUniqueId());
+}
+
+QString deviceIdentifierFor(const QByteArray& machineUniqueId) {
+    const QByteArray source = machineUniqueId.isEmpty() ? fallbackId() : machineUniqueId;
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(source, kHashKey, QCryptographicHash::Sha256).toHex().left(32));
 }

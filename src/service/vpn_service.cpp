@@ -1,12 +1,136 @@
 #include "service/vpn_service.h"
 
-void VpnService::linkData(QObject*, std::function<void(const QJsonValue&)>) {
+#include "app/app_services.h"
+#include "app/log.h"
+#include "app/toast.h"
+#include "utils/http_manager.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+const QString kGenericFailureText = QStringLiteral("请求失败，请稍后重试");
+
+// A value placed in a path stays one segment: "/", "?", "#", "%" and dots are encoded, so a stored
+// identifier cannot change which endpoint is called.
+QString pathSegment(const QString& value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value, QByteArray(), QByteArray(".")));
 }
-void VpnService::v2rayInfo(const QString&, QObject*, std::function<void(const QJsonObject&)>) {
+
+bool isNumber200(const QJsonObject& envelope) {
+    const QJsonValue code = envelope.value(QStringLiteral("statusCode"));
+    return code.isDouble() && code.toDouble() == 200;
 }
-void VpnService::rechargeTypeTwo(int, const QString&, QObject*, std::function<void(const QJsonValue&)>) {
+
+// The busy indicator of one request. If the page closes before the answer (which is then dropped),
+// the indicator goes with it, unless something else has replaced it on screen meanwhile.
+class Busy {
+public:
+    Busy(QObject* context, const QString& text) : m_text(text) {
+        AppServices::toast().showLoading(text);
+        if (context) {
+            m_pageClosed = QObject::connect(context, &QObject::destroyed, &AppServices::toast(),
+                                            [text] { dismissIfShown(text); });
+        }
+    }
+    ~Busy() { QObject::disconnect(m_pageClosed); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+    // The answer arrived: closing the page no longer concerns this indicator.
+    void release() { QObject::disconnect(m_pageClosed); }
+    void dismiss() {
+        release();
+        AppServices::toast().dismiss();
+    }
+    // A failure reported as nothing shows nothing, yet the indicator must not stay.
+    void dismissIfShown() {
+        release();
+        dismissIfShown(m_text);
+    }
+
+private:
+    static void dismissIfShown(const QString& text) {
+        Toast& toast = AppServices::toast();
+        if (toast.kind() == QLatin1String("loading") && toast.text() == text)
+            toast.dismiss();
+    }
+
+    QString m_text;
+    QMetaObject::Connection m_pageClosed;
+};
+
+// An error toast with the failure's "statusText"; nothing for a failure reported as nothing.
+void showFailure(const std::optional<QJsonObject>& failure) {
+    if (!failure)
+        return;
+    const QJsonValue text = failure->value(QStringLiteral("statusText"));
+    AppServices::toast().showError(text.isString() ? text.toString() : kGenericFailureText);
 }
-void VpnService::getVpnLines(QObject*, std::function<void(const QJsonValue&)>) {
+
+// A request with a busy text: on success the indicator is dismissed before the success step; an
+// error toast takes its place on failure.
+void getWithBusyText(QObject* context, const QString& path, const QString& busyText,
+                     std::function<void(const QJsonObject&)> onSuccess) {
+    auto busy = std::make_shared<Busy>(context, busyText);
+    HttpManager::getInstance().get(
+        context, path, QVariantMap(),
+        [busy, onSuccess = std::move(onSuccess)](const QJsonObject& envelope) {
+            busy->dismiss();
+            onSuccess(envelope);
+        },
+        [busy](const std::optional<QJsonObject>& failure) {
+            if (!failure) {
+                busy->dismissIfShown();
+                return;
+            }
+            busy->release();
+            showFailure(failure);
+        });
 }
-void VpnService::dueDate(QObject*, std::function<void(const QJsonValue&)>) {
+} // namespace
+
+void VpnService::linkData(QObject* context, std::function<void(const QJsonValue& data)> onData) {
+    HttpManager::getInstance().get(
+        context, QStringLiteral("/ssr-user/linkData"), QVariantMap(),
+        [onData = std::move(onData)](const QJsonObject& envelope) {
+            onData(envelope.value(QStringLiteral("data")));
+        },
+        [](const std::optional<QJsonObject>&) { logLine(QStringLiteral("连接报错")); });
+}
+
+void VpnService::v2rayInfo(const QString& lineId, QObject* context,
+                           std::function<void(const QJsonObject& envelope)> onResult) {
+    getWithBusyText(context, QStringLiteral("/ssr-line/v2rayWinInfo/") + pathSegment(lineId),
+                    QStringLiteral("线路信息查询中..."), std::move(onResult));
+}
+
+void VpnService::rechargeTypeTwo(int cardNumber, const QString& payMethod, QObject* context,
+                                 std::function<void(const QJsonValue& data)> onData) {
+    const QString path = QStringLiteral("/ssr-pay-order/rechargeTypeTwo/") + QString::number(cardNumber) +
+                         QLatin1Char('/') + pathSegment(payMethod);
+    getWithBusyText(context, path, QStringLiteral("创建订单中..."),
+                    [onData = std::move(onData)](const QJsonObject& envelope) {
+                        if (isNumber200(envelope))
+                            onData(envelope.value(QStringLiteral("data")));
+                    });
+}
+
+void VpnService::getVpnLines(QObject* context, std::function<void(const QJsonValue& data)> onData) {
+    getWithBusyText(context, QStringLiteral("/ssr-line/lines"), QStringLiteral("正在查询线路信息中..."),
+                    [onData = std::move(onData)](const QJsonObject& envelope) {
+                        if (isNumber200(envelope))
+                            onData(envelope.value(QStringLiteral("data")));
+                    });
+}
+
+void VpnService::dueDate(QObject* context, std::function<void(const QJsonValue& data)> onData) {
+    HttpManager::getInstance().get(
+        context, QStringLiteral("/ssr-user/dueDate"), QVariantMap(),
+        [onData = std::move(onData)](const QJsonObject& envelope) {
+            onData(envelope.value(QStringLiteral("data")));
+        },
+        showFailure);
 }

@@ -1,15 +1,147 @@
 #include "utils/http_manager.h"
 
+#include "app/app_services.h"
+#include "app/log.h"
+#include "app/navigator.h"
+#include "app/window_control.h"
+#include "build_settings.h"
+#include "platform/secret_store.h"
 #include "utils/global_config.h"
+#include "utils/qm_common.h"
+#include "utils/reply_timeouts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+HttpManager* HttpManager::_instance = nullptr;
+
+namespace {
+const QString kTimeoutText = QStringLiteral("请求超时");
+const QString kBadAnswerText = QStringLiteral("服务器返回的数据无法识别");
+const QString kUnexplainedFailureText = QStringLiteral("请求失败，请稍后重试");
+
+// The account server tells the client kinds apart by this header. The rule is "android" on
+// Android, else "windows" on Windows, else "ios" on iOS, else "macos"; this desktop client
+// answers "windows" on every platform it is built for, the Linux development build included.
+QString operatingSystemName() {
+    return QStringLiteral("windows");
+}
+
+enum class BodyKind { Envelope, Null, Unusable };
+
+struct DecodedBody {
+    BodyKind kind = BodyKind::Unusable;
+    QJsonObject envelope;
+};
+
+// The body is the envelope as JSON, or a JSON text holding it; the JSON literal null is kept
+// apart from every unusable body.
+DecodedBody decodeBody(const QByteArray& body) {
+    nlohmann::json value = nlohmann::json::parse(body.cbegin(), body.cend(), nullptr, false);
+    QByteArray objectText = body;
+    if (value.is_string()) {
+        const std::string inner = value.get<std::string>();
+        value = nlohmann::json::parse(inner, nullptr, false);
+        objectText = QByteArray::fromStdString(inner);
+    }
+    if (value.is_null())
+        return {BodyKind::Null, {}};
+    if (!value.is_object())
+        return {};
+    return {BodyKind::Envelope, QJsonDocument::fromJson(objectText).object()};
+}
+
+// Only the number matches: the text "410" is not the status 410.
+bool hasStatus(const QJsonObject& envelope, int status) {
+    const QJsonValue code = envelope.value(QStringLiteral("statusCode"));
+    return code.isDouble() && code.toDouble() == status;
+}
+
+QString jsonText(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', 17);
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("null");
+}
+
+// "statusCode" and "statusText" only: "data" may hold tokens and credentials.
+QString statusSummary(const QJsonObject& envelope) {
+    return QStringLiteral("{statusCode: %1, statusText: %2}")
+        .arg(jsonText(envelope.value(QStringLiteral("statusCode"))),
+             jsonText(envelope.value(QStringLiteral("statusText"))));
+}
+
+QString paramsText(const QVariantMap& params) {
+    QStringList items;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        items.append(it.key() + QStringLiteral(": ") + it.value().toString());
+    return QLatin1Char('{') + items.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+QUrl requestUrl(const QString& baseUrl, const QString& path, const QVariantMap& params) {
+    QUrl url(baseUrl + path);
+    if (!params.isEmpty()) {
+        QStringList items;
+        for (auto it = params.cbegin(); it != params.cend(); ++it) {
+            items.append(QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '=' +
+                                             QUrl::toPercentEncoding(it.value().toString())));
+        }
+        url.setQuery(items.join(QLatin1Char('&')));
+    }
+    return url;
+}
+
+// "." and ".." segments would let a value placed in the path reach another endpoint.
+bool hasDotSegment(const QUrl& url) {
+    const QStringList segments = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    return segments.contains(QStringLiteral(".")) || segments.contains(QStringLiteral(".."));
+}
+
+// JSON body text with its members in the order given (QJsonObject would sort them).
+QByteArray jsonBody(std::initializer_list<std::pair<const char*, QString>> members) {
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : members)
+        body[key] = value.toStdString();
+    return QByteArray::fromStdString(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+} // namespace
 
 HttpManager::HttpManager() : m_baseUrl(GlobalConfig::api) {
+    // Two time-outs of our own per reply instead of the single inactivity timer.
+    m_client.setTransferTimeout(0);
+    m_defaultHeaders = {
+        {"version", GlobalConfig::appVersion.toUtf8()},
+        {"client", QByteArray(build_settings::clientHeader)},
+        {"os", operatingSystemName().toUtf8()},
+    };
 }
 
 HttpManager::~HttpManager() = default;
 
 HttpManager& HttpManager::getInstance() {
-    static auto* instance = new HttpManager();
-    return *instance;
+    // Lives for the whole process.
+    if (!_instance)
+        _instance = new HttpManager();
+    return *_instance;
 }
 
 void HttpManager::get(QObject* context, const QString& path, const QVariantMap& params,
@@ -17,16 +149,218 @@ void HttpManager::get(QObject* context, const QString& path, const QVariantMap& 
     _requstHttp(context, path, std::move(onSuccess), params, std::move(onFailure));
 }
 
-void HttpManager::login(QObject*, const QString&, const QString&, AccountCallback) {
-}
-void HttpManager::registerUser(QObject*, const QString&, const QString&, const QString&, const QString&,
-                               AccountCallback) {
-}
-void HttpManager::sentMail(QObject*, const QString&, AccountCallback) {
-}
-void HttpManager::recoverPassword(QObject*, const QString&, const QString&, AccountCallback) {
+void HttpManager::_requstHttp(QObject* context, const QString& path, SuccessCallback onSuccess,
+                              const QVariantMap& params, FailureCallback onFailure) {
+    send(Binding(context), "GET", path, params, QByteArray(),
+         [this, path, params, onSuccess = std::move(onSuccess),
+          onFailure = std::move(onFailure)](const Transfer& t) {
+             if (t.error)
+                 reportTransportError(path, t, onFailure);
+             else
+                 dispatchEnvelope(path, params, t.body, onSuccess, onFailure);
+         });
 }
 
-void HttpManager::_requstHttp(QObject*, const QString&, SuccessCallback, const QVariantMap&,
-                              FailureCallback) {
+void HttpManager::_error(const FailureCallback& onFailure, const std::optional<QJsonObject>& failure) {
+    if (onFailure)
+        onFailure(failure);
+}
+
+void HttpManager::dispatchEnvelope(const QString& path, const QVariantMap& params, const QByteArray& body,
+                                   const SuccessCallback& onSuccess, const FailureCallback& onFailure) const {
+    const DecodedBody decoded = decodeBody(body);
+    if (GlobalConfig::isDebug) {
+        logLine(QStringLiteral("请求url: ") + path);
+        logLine(QStringLiteral("请求头: ") + defaultHeadersText());
+        logLine(QStringLiteral("请求参数: ") + paramsText(params));
+        if (decoded.kind == BodyKind::Envelope)
+            logLine(QStringLiteral("返回参数: ") + statusSummary(decoded.envelope));
+    }
+    if (decoded.kind == BodyKind::Unusable) {
+        logLine(QStringLiteral("返回数据无法识别，请求结束: ") + path);
+        return;
+    }
+    if (decoded.kind == BodyKind::Null) {
+        _error(onFailure, std::nullopt);
+        return;
+    }
+    const QJsonObject& envelope = decoded.envelope;
+    logLine(QStringLiteral("响应状态: ") + statusSummary(envelope));
+    // Nothing below touches this instance: a callback may have destroyed it.
+    if (hasStatus(envelope, 410)) {
+        logLine(QStringLiteral("410==>用户鉴权失败"));
+        _error(onFailure, envelope);
+    } else if (hasStatus(envelope, 440)) {
+        logLine(QStringLiteral("440==>用户登录信息已过期，请重新登录！"));
+        _error(onFailure, envelope);
+        AppServices::window().setPreventClose(false);
+        QmCommon::removeStorage(GlobalConfig::tokenKey);
+        AppServices::navigator().replace(QStringLiteral("/login"));
+    } else if (hasStatus(envelope, 500)) {
+        logLine(QStringLiteral("500==>请求失败，服务端异常！"));
+        _error(onFailure, envelope);
+    } else if (onSuccess) {
+        onSuccess(envelope);
+    }
+}
+
+void HttpManager::reportTransportError(const QString& path, const Transfer& transfer,
+                                       const FailureCallback& onFailure) const {
+    const QString errorText = transfer.error.value_or(QString());
+    if (transfer.timedOut)
+        _error(onFailure, QJsonObject{{QStringLiteral("statusText"), kTimeoutText}});
+    if (GlobalConfig::isDebug) {
+        logLine(QStringLiteral("请求异常: ") + errorText);
+        logLine(QStringLiteral("请求异常url: ") + path);
+        logLine(QStringLiteral("请求头: ") + defaultHeadersText());
+        logLine(QStringLiteral("method: GET"));
+    }
+    _error(onFailure, QJsonObject{{QStringLiteral("statusCode"), QStringLiteral("500")},
+                                  {QStringLiteral("statusText"), errorText}});
+}
+
+void HttpManager::login(QObject* context, const QString& email, const QString& passWord,
+                        AccountCallback done) {
+    postAccount(Account::Login, context, QStringLiteral("/ssr-user/login"),
+                jsonBody({{"email", email}, {"passWord", passWord}}), std::move(done));
+}
+
+void HttpManager::registerUser(QObject* context, const QString& email, const QString& passWord,
+                               const QString& deviceId, const QString& randomCode, AccountCallback done) {
+    postAccount(
+        Account::Register, context, QStringLiteral("/ssr-user/register"),
+        jsonBody(
+            {{"email", email}, {"passWord", passWord}, {"deviceId", deviceId}, {"randomCode", randomCode}}),
+        std::move(done));
+}
+
+void HttpManager::sentMail(QObject* context, const QString& email, AccountCallback done) {
+    logLine(QStringLiteral("发送邮件..."));
+    postAccount(Account::SentMail, context, QStringLiteral("/ssr-user/sentMail"),
+                jsonBody({{"email", email}}), std::move(done));
+}
+
+void HttpManager::recoverPassword(QObject* context, const QString& email, const QString& deviceId,
+                                  AccountCallback done) {
+    logLine(QStringLiteral("重置密码..."));
+    postAccount(Account::RecoverPassword, context, QStringLiteral("/ssr-user/recoverPassword"),
+                jsonBody({{"email", email}, {"deviceId", deviceId}}), std::move(done));
+}
+
+void HttpManager::postAccount(Account account, QObject* context, const QString& path, const QByteArray& body,
+                              AccountCallback done) {
+    send(Binding(context), "POST", path, QVariantMap(), body,
+         [account, done = std::move(done)](const Transfer& t) {
+             const AccountResult result = accountResult(account, t);
+             if (done)
+                 done(result);
+         });
+}
+
+AccountResult HttpManager::accountResult(Account account, const Transfer& transfer) {
+    AccountResult result;
+    if (transfer.error) {
+        logLine(QStringLiteral("请求异常: ") + *transfer.error);
+        result.error = transfer.error;
+        return result;
+    }
+    const bool logsAnswer = account == Account::SentMail || account == Account::RecoverPassword;
+    const DecodedBody decoded = decodeBody(transfer.body);
+    if (decoded.kind != BodyKind::Envelope) {
+        logLine(QStringLiteral("返回数据无法识别"));
+        result.error = kBadAnswerText;
+        return result;
+    }
+    const QJsonObject& envelope = decoded.envelope;
+    if (logsAnswer)
+        logLine(QStringLiteral("返回参数: ") + statusSummary(envelope));
+    if (hasStatus(envelope, 200)) {
+        if (account == Account::Login || account == Account::Register) {
+            const QJsonValue token = envelope.value(QStringLiteral("data"));
+            if (!token.isString()) {
+                result.error = kBadAnswerText;
+                return result;
+            }
+            QmCommon::setStorage(GlobalConfig::tokenKey, token.toString());
+        }
+    } else if (hasStatus(envelope, 500)) {
+        const QJsonValue text = envelope.value(QStringLiteral("statusText"));
+        result.message = text.isString() ? text.toString() : kUnexplainedFailureText;
+    }
+    return result;
+}
+
+void HttpManager::send(const Binding& binding, const QByteArray& method, const QString& path,
+                       const QVariantMap& params, const QByteArray& body, TransferDone done) {
+    const QUrl url = requestUrl(m_baseUrl, path, params);
+    if (hasDotSegment(url)) {
+        QTimer::singleShot(0, this, [binding, done = std::move(done)] {
+            if (!binding.isGone())
+                done(Transfer{QStringLiteral("Invalid request path"), false, {}});
+        });
+        return;
+    }
+    auto start = [this, binding, method, url, body, done = std::move(done)] {
+        if (binding.isGone())
+            return;
+        QNetworkRequest request(url);
+        // A redirect would carry the token to another address.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        for (const auto& [name, value] : m_defaultHeaders)
+            request.setRawHeader(name, value);
+        if (method == "POST")
+            request.setHeader(QNetworkRequest::ContentTypeHeader,
+                              QByteArray("application/json; charset=utf-8"));
+        m_interceptor.onRequest(request);
+        QNetworkReply* reply = method == "POST" ? m_client.post(request, body) : m_client.get(request);
+        armTimeouts(reply, m_connectTimeoutMs, m_receiveTimeoutMs);
+        connect(reply, &QNetworkReply::finished, this, [this, reply, binding, done] {
+            reply->deleteLater();
+            if (binding.isGone()) {
+                logLine(QStringLiteral("请求所属页面已关闭，忽略响应: ") + reply->url().path());
+                return;
+            }
+            done(transferOf(reply));
+        });
+    };
+    // Until the stored token is known, a request would go out without it.
+    SecretStore& store = AppServices::secretStore();
+    if (store.isLoaded())
+        start();
+    else
+        connect(&store, &SecretStore::loaded, this, std::move(start), Qt::SingleShotConnection);
+}
+
+HttpManager::Transfer HttpManager::transferOf(QNetworkReply* reply) const {
+    Transfer transfer;
+    switch (timeoutKindOf(reply)) {
+    case TimeoutKind::Connect:
+        transfer.timedOut = true;
+        transfer.error = QStringLiteral("连接服务器超时");
+        return transfer;
+    case TimeoutKind::Receive:
+        transfer.timedOut = true;
+        transfer.error = QStringLiteral("等待服务器响应超时");
+        return transfer;
+    case TimeoutKind::None:
+        break;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        transfer.error = reply->errorString();
+        return transfer;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299) {
+        transfer.error = QStringLiteral("HTTP status %1 is not accepted").arg(status);
+        return transfer;
+    }
+    transfer.body = reply->readAll();
+    return transfer;
+}
+
+QString HttpManager::defaultHeadersText() const {
+    QStringList items;
+    for (const auto& [name, value] : m_defaultHeaders)
+        items.append(QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(value));
+    return QLatin1Char('{') + items.join(QStringLiteral(", ")) + QLatin1Char('}');
 }

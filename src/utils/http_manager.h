@@ -1,8 +1,14 @@
 #pragma once
 
+#include "utils/qm_interceptor.h"
+
+#include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
@@ -25,7 +31,9 @@ using AccountCallback = std::function<void(const AccountResult&)>;
 
 // The client of the account server: base URL, time-outs, default headers and the token header,
 // the envelope dispatch of every GET and the account POSTs. Callbacks are bound to their context:
-// a reply that arrives after the context was destroyed is dropped.
+// a reply that arrives after the context was destroyed is dropped. A null context binds nothing.
+// Requests wait until the secret store has loaded the stored token, so none goes out without it.
+// An instance destroyed from one of its own callbacks must be destroyed with deleteLater().
 class HttpManager : public QObject {
     Q_OBJECT
 
@@ -58,11 +66,51 @@ public:
     void setReceiveTimeoutMs(int ms) { m_receiveTimeoutMs = ms; }
 
 private:
+    // What the HTTP client delivered: a body with a 2xx status, or an error.
+    struct Transfer {
+        std::optional<QString> error;
+        bool timedOut = false;
+        QByteArray body;
+    };
+    using TransferDone = std::function<void(const Transfer&)>;
+
+    // The page a request belongs to; null when the request was made without one.
+    class Binding {
+    public:
+        explicit Binding(QObject* context) : m_context(context), m_bound(context != nullptr) {}
+        [[nodiscard]] bool isGone() const { return m_bound && !m_context; }
+
+    private:
+        QPointer<QObject> m_context;
+        bool m_bound;
+    };
+
+    enum class Account { Login, Register, SentMail, RecoverPassword };
+
     void _requstHttp(QObject* context, const QString& path, SuccessCallback onSuccess,
                      const QVariantMap& params, FailureCallback onFailure);
+    static void _error(const FailureCallback& onFailure, const std::optional<QJsonObject>& failure);
+    void dispatchEnvelope(const QString& path, const QVariantMap& params, const QByteArray& body,
+                          const SuccessCallback& onSuccess, const FailureCallback& onFailure) const;
+    void reportTransportError(const QString& path, const Transfer& transfer,
+                              const FailureCallback& onFailure) const;
+
+    void postAccount(Account account, QObject* context, const QString& path, const QByteArray& body,
+                     AccountCallback done);
+    static AccountResult accountResult(Account account, const Transfer& transfer);
+
+    // Sends once the stored token is known; done runs only while binding's context lives.
+    void send(const Binding& binding, const QByteArray& method, const QString& path,
+              const QVariantMap& params, const QByteArray& body, TransferDone done);
+    [[nodiscard]] Transfer transferOf(QNetworkReply* reply) const;
+    [[nodiscard]] QString defaultHeadersText() const;
+
+    static HttpManager* _instance;
 
     QNetworkAccessManager m_client;
     QString m_baseUrl;
+    QList<QPair<QByteArray, QByteArray>> m_defaultHeaders;
+    QmInterceptor m_interceptor;
     int m_connectTimeoutMs = kConnectTimeoutMs;
     int m_receiveTimeoutMs = kReceiveTimeoutMs;
 };

@@ -1,24 +1,45 @@
 #include "utils/qm_common.h"
 
-#include <QHash>
+#include "app/app_services.h"
+#include "platform/secret_store.h"
+#include "utils/global_config.h"
 
-// Interim in-memory store; the preference file and the credential store follow.
+#include <QSettings>
+
 namespace {
-QHash<QString, QString>& values() {
-    static QHash<QString, QString> store;
-    return store;
+// One store per process: QSettings keeps written values in memory and saves them later, so a
+// write is visible to every later read at once. Native format: an INI file under
+// XDG_CONFIG_HOME on Linux, the registry on Windows; the same place as a default QSettings of
+// the program.
+QSettings& preferences() {
+    static QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Nimbrel"),
+                              QStringLiteral("NimbrelVPN"));
+    return settings;
+}
+
+// The login token is a secret: it lives in the OS credential store, never in the preference file.
+bool isSecret(const QString& key) {
+    return key == GlobalConfig::tokenKey;
 }
 } // namespace
 
 std::optional<QString> QmCommon::getStorage(const QString& key) {
-    const auto found = values().constFind(key);
-    return found == values().cend() ? std::nullopt : std::optional<QString>(*found);
+    if (isSecret(key))
+        return AppServices::secretStore().value(key);
+    const QVariant value = preferences().value(key);
+    return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
 void QmCommon::setStorage(const QString& key, const QString& value) {
-    values().insert(key, value);
+    if (isSecret(key))
+        AppServices::secretStore().setValue(key, value);
+    else
+        preferences().setValue(key, value);
 }
 
 void QmCommon::removeStorage(const QString& key) {
-    values().remove(key);
+    if (isSecret(key))
+        AppServices::secretStore().remove(key);
+    else
+        preferences().remove(key);
 }

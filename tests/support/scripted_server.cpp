@@ -53,6 +53,7 @@ void ScriptedServer::onReadyRead(QTcpSocket* socket) {
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     request.method = requestLine.value(0);
     const QByteArray target = requestLine.value(1);
+    request.target = target;
     const qsizetype question = target.indexOf('?');
     request.path = question < 0 ? target : target.left(question);
     request.query = question < 0 ? QByteArray() : target.mid(question + 1);
@@ -94,6 +95,8 @@ void ScriptedServer::answer(QTcpSocket* socket, const Reply& reply) {
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
     response += "Content-Type: " + reply.contentType + "\r\n";
     response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    for (const auto& [name, value] : reply.headers)
+        response += name + ": " + value + "\r\n";
     response += "Connection: close\r\n\r\n";
     response += reply.body;
     socket->write(response);

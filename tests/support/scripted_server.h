@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QTcpServer>
 
 class QTcpSocket;
@@ -24,12 +25,15 @@ public:
         bool hang = false;
         // Close the connection without an answer.
         bool closeWithoutReply = false;
+        // Further response headers, e.g. {"Location", "/elsewhere"}.
+        QList<QPair<QByteArray, QByteArray>> headers;
     };
 
     struct Request {
         QByteArray method;
         QByteArray path;  // without the query
         QByteArray query; // without '?'
+        QByteArray target; // path and query exactly as sent
         QMap<QByteArray, QByteArray> headers; // lower-case names
         QByteArray body;
     };

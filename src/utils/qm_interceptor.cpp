@@ -1,0 +1,18 @@
+#include "utils/qm_interceptor.h"
+
+#include "app/log.h"
+#include "utils/global_config.h"
+#include "utils/qm_common.h"
+
+#include <QNetworkRequest>
+
+void QmInterceptor::onRequest(QNetworkRequest& request) const {
+    // The bare token, and an empty header when there is none.
+    const QString token = QmCommon::getStorage(GlobalConfig::tokenKey).value_or(QString());
+    // A null value would drop the header; an empty one sends it empty.
+    QByteArray value = token.toUtf8();
+    if (value.isNull())
+        value = QByteArray("");
+    request.setRawHeader("token", value);
+    logLine(QStringLiteral("设置请求头携带token："));
+}

@@ -1,0 +1,93 @@
+#include "app/app_services.h"
+#include "platform/secret_store.h"
+#include "support/memory_secret_store.h"
+#include "utils/global_config.h"
+#include "utils/qm_common.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class QmCommonTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_configHome;
+    MemorySecretStore* m_secrets = nullptr;
+
+    // The preference file as it is on disk, once the store has saved its changes.
+    [[nodiscard]] QByteArray preferenceFile() const {
+        QCoreApplication::processEvents();
+        QFile file(m_configHome.filePath("Nimbrel/NimbrelVPN.conf"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_configHome.isValid());
+        qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
+    }
+
+    void init() {
+        auto secrets = std::make_unique<MemorySecretStore>();
+        m_secrets = secrets.get();
+        AppServices::setSecretStore(std::move(secrets));
+    }
+
+    void valuesAreVisibleAtOnce_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("defLine") << GlobalConfig::defLine;
+        QTest::newRow("defLineId") << GlobalConfig::defLineId;
+        QTest::newRow("defRegion") << GlobalConfig::defRegion;
+        QTest::newRow("token") << GlobalConfig::tokenKey;
+    }
+
+    void valuesAreVisibleAtOnce() {
+        QFETCH(QString, key);
+        QCOMPARE(QmCommon::getStorage(key), std::nullopt);
+        QmCommon::setStorage(key, "日本-东京 1");
+        QCOMPARE(QmCommon::getStorage(key), std::optional<QString>("日本-东京 1"));
+        QmCommon::setStorage(key, "");
+        QCOMPARE(QmCommon::getStorage(key), std::optional<QString>(""));
+        QmCommon::removeStorage(key);
+        QCOMPARE(QmCommon::getStorage(key), std::nullopt);
+        // Removing what is not there is harmless.
+        QmCommon::removeStorage(key);
+        QCOMPARE(QmCommon::getStorage(key), std::nullopt);
+    }
+
+    void preferencesReachTheFile() {
+        QmCommon::setStorage(GlobalConfig::defLineId, "17");
+        QmCommon::setStorage(GlobalConfig::defRegion, "HK-1");
+        const QByteArray written = preferenceFile();
+        QVERIFY2(written.contains("defLineId=17"), written.constData());
+        QVERIFY(written.contains("defRegion=HK-1"));
+        QmCommon::removeStorage(GlobalConfig::defRegion);
+        QVERIFY(!preferenceFile().contains("defRegion"));
+    }
+
+    void tokenGoesToTheSecretStoreOnly() {
+        QmCommon::setStorage(GlobalConfig::defLine, "1.2.3.4");
+        QmCommon::setStorage(GlobalConfig::tokenKey, "secret-token-value");
+        QCOMPARE(m_secrets->value(GlobalConfig::tokenKey), std::optional<QString>("secret-token-value"));
+        const QByteArray file = preferenceFile();
+        QVERIFY(file.contains("defLine=1.2.3.4"));
+        QVERIFY(!file.contains("secret-token-value"));
+        QVERIFY(!file.contains(GlobalConfig::tokenKey.toUtf8()));
+        QmCommon::removeStorage(GlobalConfig::tokenKey);
+        QCOMPARE(m_secrets->value(GlobalConfig::tokenKey), std::nullopt);
+    }
+
+    void tokenReadsTheReplacedStore() {
+        auto other = std::make_unique<MemorySecretStore>();
+        other->setValue(GlobalConfig::tokenKey, "from-other-store");
+        AppServices::setSecretStore(std::move(other));
+        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::optional<QString>("from-other-store"));
+    }
+};
+
+QTEST_GUILESS_MAIN(QmCommonTest)
+#include "qm_common_test.moc"
