@@ -1,0 +1,340 @@
+#include "app/toast.h"
+#include "common/line_user_id.h"
+#include "home/home_page_state.h"
+#include "support/log_capture.h"
+#include "support/toast_recorder.h"
+#include "unit/home_test_fixture.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+
+namespace {
+const QByteArray kInfoPath = "/ssr/ssr-line/v2rayWinInfo/7";
+const QString kUserId = QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+const QString kTemplate =
+    QStringLiteral(R"({"outbounds":[{"users":[{"id":"tmpUserId"}]}],"note":"tmpUserId"})");
+const QByteArray kPlaceholder = R"({"ip":"127.0.0.1","port":"8080","type":"m2vq7zkp5=8xw1t"})";
+
+QString scrambled(const QString& userId) {
+    return QString::fromStdString(nimbrel::scrambleUserId(userId.toStdString()));
+}
+
+QJsonObject credentials(const QJsonValue& configTemplate = kTemplate) {
+    QJsonObject data{
+        {"ip", "203.0.113.5"}, {"port", "443"}, {"userId", scrambled(kUserId)}, {"type", "vmess"}};
+    if (!configTemplate.isUndefined())
+        data.insert("data", configTemplate);
+    return data;
+}
+} // namespace
+
+class ConnectSequenceTest : public QObject {
+    Q_OBJECT
+
+private:
+    HomeTestFixture m_fixture;
+    std::unique_ptr<HomePageState> m_state;
+
+    void makeState() {
+        m_state = std::make_unique<HomePageState>();
+        m_state->setCoreStartDelayMs(20);
+        m_state->setPlaceholderDelayMs(100);
+    }
+
+    // Presses while disconnected and waits until the credential reply was handled.
+    void pressAndWaitForReply(LogCapture& log) {
+        const qsizetype before = m_fixture.server().requestsTo(kInfoPath).size();
+        m_state->pressBtn();
+        QTRY_COMPARE(m_fixture.server().requestsTo(kInfoPath).size(), before + 1);
+        QTRY_VERIFY(log.contains(QStringLiteral("获取v2ray 详情信息")) ||
+                    AppServices::toast().kind() == QLatin1String("error"));
+    }
+
+    void connectAndWaitForCore(LogCapture& log) {
+        pressAndWaitForReply(log);
+        QTRY_VERIFY(log.contains(QStringLiteral("===============》》》Process exited with code ")) ||
+                    log.contains(QStringLiteral("Error executing process: ")));
+        QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
+    }
+
+private slots:
+    void initTestCase() { m_fixture.setUpOnce(); }
+
+    void init() {
+        m_fixture.setUp();
+        makeState();
+    }
+
+    void cleanup() { m_state.reset(); }
+
+    void withoutAStoredLineOnlyTheHintAppears() {
+        ToastRecorder toasts;
+        LogCapture log;
+        const qsizetype requests = m_fixture.server().requests().size();
+        m_state->pressBtn();
+        QCOMPARE(toasts.shown(), QStringList{"error:请先选择加速线路！"});
+        // A later request would show up behind this marker one.
+        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        m_fixture.setEnvelope(kInfoPath, QJsonObject{});
+        m_state->pressBtn();
+        QTRY_COMPARE(m_fixture.server().requests().size(), requests + 1);
+        QCOMPARE(m_fixture.server().requests().last().path, kInfoPath);
+        QVERIFY(!m_state->isOn());
+        QVERIFY(m_fixture.proxy().calls.isEmpty());
+    }
+
+    void anEmptyStoredLineStillAsks() {
+        QmCommon::setStorage(GlobalConfig::defLineId, QString());
+        m_fixture.setEnvelope("/ssr/ssr-line/v2rayWinInfo/", QJsonObject{});
+        LogCapture log;
+        const qsizetype before = m_fixture.server().requestsTo("/ssr/ssr-line/v2rayWinInfo/").size();
+        m_state->pressBtn();
+        QTRY_COMPARE(m_fixture.server().requestsTo("/ssr/ssr-line/v2rayWinInfo/").size(), before + 1);
+        QVERIFY(log.contains(QStringLiteral("选择加速线路>>>>")));
+    }
+
+    // Nothing may move: no flag, no file, no proxy change, no core.
+    void badRepliesChangeNothing_data() {
+        QTest::addColumn<QJsonValue>("data"); // the envelope's "data"
+        QTest::addColumn<int>("statusCode");
+        QTest::addColumn<QString>("toast");
+
+        QJsonObject numberIp = credentials();
+        numberIp.insert("ip", 203);
+        QJsonObject numberPort = credentials();
+        numberPort.insert("port", 443);
+        QJsonObject numberUserId = credentials();
+        numberUserId.insert("userId", 12345);
+        QJsonObject boolType = credentials();
+        boolType.insert("type", true);
+        QJsonObject objectTemplate = credentials(QJsonObject{{"a", 1}});
+        QJsonObject listTemplate = credentials(QJsonArray{"tmpUserId"});
+        QJsonObject noUserId = credentials();
+        noUserId.remove("userId");
+        QJsonObject nullUserId = credentials();
+        nullUserId.insert("userId", QJsonValue::Null);
+
+        QTest::newRow("server failure 500") << QJsonValue(credentials()) << 500 << "error:ok";
+        QTest::newRow("ip is a number") << QJsonValue(numberIp) << 200 << "";
+        QTest::newRow("port is a number") << QJsonValue(numberPort) << 200 << "";
+        QTest::newRow("userId is a number") << QJsonValue(numberUserId) << 200 << "";
+        QTest::newRow("type is a bool") << QJsonValue(boolType) << 200 << "";
+        QTest::newRow("template is an object") << QJsonValue(objectTemplate) << 200 << "";
+        QTest::newRow("template is a list") << QJsonValue(listTemplate) << 200 << "";
+        QTest::newRow("no userId") << QJsonValue(noUserId) << 200 << "";
+        QTest::newRow("userId null") << QJsonValue(nullUserId) << 200 << "";
+        QTest::newRow("data is text") << QJsonValue("tmpUserId") << 200 << "";
+        QTest::newRow("data null") << QJsonValue() << 200 << "";
+    }
+
+    void badRepliesChangeNothing() {
+        QFETCH(QJsonValue, data);
+        QFETCH(int, statusCode);
+        QFETCH(QString, toast);
+        m_fixture.installCore("exit 0");
+        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        QJsonObject envelope{{"statusCode", statusCode}, {"statusText", "ok"}, {"data", data}};
+        m_fixture.server().setJson(kInfoPath, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
+        ToastRecorder toasts;
+        LogCapture log;
+        QSignalSpy isOnChanges(m_state.get(), &HomePageState::isOnChanged);
+
+        pressAndWaitForReply(log);
+        QStringList expectedToasts{"loading:线路信息查询中..."};
+        if (!toast.isEmpty())
+            expectedToasts.append(toast);
+        QCOMPARE(toasts.shown(), expectedToasts);
+        QCOMPARE(AppServices::toast().isVisible(), !toast.isEmpty());
+
+        QVERIFY(!GlobalConfig::openFlag);
+        QVERIFY(!m_state->isOn());
+        QCOMPARE(isOnChanges.size(), 0);
+        QVERIFY(!QFile::exists(m_fixture.basePath("connect/config.json")));
+        QVERIFY(m_fixture.proxy().calls.isEmpty());
+        QVERIFY(!log.contains(QStringLiteral("启动exe文件中")));
+    }
+
+    void aGoodReplyConnectsInTheGivenOrder() {
+        m_fixture.installCore("exit 0");
+        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        m_fixture.setEnvelope(kInfoPath, credentials());
+        LogCapture log;
+        // What had already happened when isOn changed: the flag, but not yet the file, proxy or core.
+        struct Moment {
+            bool openFlag;
+            qsizetype proxyCalls;
+            bool fileExists;
+            bool coreStarted;
+        };
+        std::optional<Moment> atIsOn;
+        connect(m_state.get(), &HomePageState::isOnChanged, this, [&] {
+            atIsOn = Moment{GlobalConfig::openFlag, m_fixture.proxy().calls.size(),
+                            QFile::exists(m_fixture.basePath("connect/config.json")),
+                            log.contains(QStringLiteral("启动exe文件中===="))};
+        });
+
+        pressAndWaitForReply(log);
+        QVERIFY(atIsOn);
+        QVERIFY(atIsOn->openFlag);
+        QCOMPARE(atIsOn->proxyCalls, 0);
+        QVERIFY(!atIsOn->fileExists);
+        QVERIFY(!atIsOn->coreStarted);
+        QVERIFY(m_state->isOn());
+        QVERIFY(GlobalConfig::openFlag);
+
+        // Right after the reply: the live configuration with the restored id, the proxy asked for,
+        // and the core waiting for its delay.
+        QCOMPARE(QString::fromUtf8(m_fixture.readBaseFile("connect/config.json")),
+                 QString(kTemplate).replace(kTemplate.indexOf("tmpUserId"), 9, kUserId));
+        QCOMPARE(m_fixture.proxy().calls, QStringList{"set 127.0.0.1:10809"});
+        QVERIFY(log.contains(
+            QStringLiteral("启动exe文件中111====================================================>>>>")));
+        QVERIFY(!log.contains(
+            QStringLiteral("启动exe文件中====================================================>>>>")));
+
+        QTRY_VERIFY(log.contains(
+            QStringLiteral("启动exe文件中====================================================>>>>")));
+        QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
+        QTRY_VERIFY(log.contains(QStringLiteral("===============》》》Process exited with code 0")));
+        // The core's exit changes nothing.
+        QVERIFY(m_state->isOn());
+        QVERIFY(GlobalConfig::openFlag);
+
+        // Secrets stay out of the log.
+        QVERIFY(!log.contains(kUserId));
+        QVERIFY(!log.contains(scrambled(kUserId)));
+        QVERIFY(!log.contains(QStringLiteral("outbounds")));
+    }
+
+    void aReplyWithoutTemplateConnectsWithoutWriting() {
+        m_fixture.installCore("exit 0");
+        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        QJsonObject data = credentials(QJsonValue::Undefined);
+        data.insert("ip", QJsonValue::Null);
+        m_fixture.setEnvelope(kInfoPath, data);
+        LogCapture log;
+        pressAndWaitForReply(log);
+        QVERIFY(m_state->isOn());
+        QVERIFY(!log.contains(QStringLiteral("写入路径")));
+        QCOMPARE(m_fixture.proxy().calls, QStringList{"set 127.0.0.1:10809"});
+        connectAndWaitForCore(log);
+    }
+
+    void disconnectingFlipsBothFlagsAtOnce() {
+        m_fixture.installCore("exit 0");
+        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        m_fixture.setEnvelope(kInfoPath, credentials());
+        LogCapture log;
+        connectAndWaitForCore(log);
+        const QByteArray fileBefore = m_fixture.readBaseFile("connect/config.json");
+        ToastRecorder toasts;
+        std::optional<bool> openFlagAtIsOn;
+        connect(m_state.get(), &HomePageState::isOnChanged, this,
+                [&] { openFlagAtIsOn = GlobalConfig::openFlag; });
+        log.clear();
+
+        m_state->pressBtn();
+        QCOMPARE(toasts.shown(), QStringList{"info:关闭中..."});
+        QVERIFY(log.lines().contains(QStringLiteral("关闭中...")));
+        QCOMPARE(m_fixture.proxy().calls, (QStringList{"set 127.0.0.1:10809", "clear"}));
+        QCOMPARE(openFlagAtIsOn, std::optional<bool>(false));
+        QVERIFY(!m_state->isOn());
+        QCOMPARE(m_fixture.readBaseFile("connect/config.json"), fileBefore);
+
+        // The next press connects again.
+        const qsizetype before = m_fixture.server().requestsTo(kInfoPath).size();
+        m_state->pressBtn();
+        QTRY_COMPARE(m_fixture.server().requestsTo(kInfoPath).size(), before + 1);
+        QTRY_VERIFY(m_state->isOn());
+        QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
+    }
+
+    // The core start's own failures go to the log; the page stays connected.
+    void coreRuns_data() {
+        QTest::addColumn<QByteArray>("script"); // empty: no core at all
+        QTest::addColumn<QString>("expectedLog");
+        QTest::addColumn<QString>("absentLog");
+
+        QTest::newRow("missing core") << QByteArray() << "Error executing process: "
+                                      << "===============》》》Process exited";
+        QTest::newRow("exits at once")
+            << QByteArray("exit 3") << "===============》》》Process exited with code 3"
+            << "Error executing process";
+        QTest::newRow("much output, standard output first")
+            << QByteArray("head -c 3000000 /dev/zero | tr '\\0' a\nhead -c 3000000 /dev/zero | tr '\\0' b "
+                          ">&2\nexit 4")
+            << "===============》》》Process exited with code 4"
+            << "Error executing process";
+        QTest::newRow("much output, standard error first")
+            << QByteArray("head -c 3000000 /dev/zero | tr '\\0' b >&2\nhead -c 3000000 /dev/zero | tr '\\0' "
+                          "a\nexit 5")
+            << "===============》》》Process exited with code 5"
+            << "Error executing process";
+        QTest::newRow("UTF-8 text is fine") << QByteArray("printf '线路已启动\\n'\nexit 0")
+                                            << "===============》》》Process exited with code 0"
+                                            << "Error executing process";
+        QTest::newRow("malformed UTF-8")
+            << QByteArray("printf 'ok \\377\\376 bad\\n'\nhead -c 200000 /dev/zero\nexit 0")
+            << "Error executing process: standard output is not valid UTF-8"
+            << "===============》》》Process exited";
+    }
+
+    void coreRuns() {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, expectedLog);
+        QFETCH(QString, absentLog);
+        if (!script.isEmpty())
+            m_fixture.installCore(script);
+        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        m_fixture.setEnvelope(kInfoPath, credentials());
+        LogCapture log;
+        connectAndWaitForCore(log);
+        QTRY_VERIFY(log.contains(expectedLog));
+        QVERIFY(!log.contains(absentLog));
+        QVERIFY(m_state->isOn());
+        QVERIFY(GlobalConfig::openFlag);
+    }
+
+    void eachPressWhileOffRunsItsOwnRoad() {
+        m_fixture.installCore("exit 0");
+        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        ScriptedServer::Reply slow;
+        slow.delayMs = 200;
+        slow.body =
+            QJsonDocument(QJsonObject{{"statusCode", 200}, {"statusText", "ok"}, {"data", credentials()}})
+                .toJson(QJsonDocument::Compact);
+        m_fixture.server().setReply(kInfoPath, slow);
+        LogCapture log;
+        const qsizetype before = m_fixture.server().requestsTo(kInfoPath).size();
+        m_state->pressBtn();
+        m_state->pressBtn();
+        QTRY_COMPARE(m_fixture.server().requestsTo(kInfoPath).size(), before + 2);
+        QTRY_COMPARE(log.lines().count(QStringLiteral("===============》》》Process exited with code 0")), 2);
+        QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
+        QCOMPARE(m_fixture.proxy().calls, (QStringList{"set 127.0.0.1:10809", "set 127.0.0.1:10809"}));
+    }
+
+    void aReplyAfterThePageIsGoneIsDropped() {
+        m_fixture.installCore("exit 0");
+        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        ScriptedServer::Reply slow;
+        slow.delayMs = 200;
+        slow.body =
+            QJsonDocument(QJsonObject{{"statusCode", 200}, {"statusText", "ok"}, {"data", credentials()}})
+                .toJson(QJsonDocument::Compact);
+        m_fixture.server().setReply(kInfoPath, slow);
+        LogCapture log;
+        const qsizetype before = m_fixture.server().requestsTo(kInfoPath).size();
+        m_state->pressBtn();
+        QTRY_COMPARE(m_fixture.server().requestsTo(kInfoPath).size(), before + 1);
+        m_state.reset();
+        // Long enough for the delayed reply to have come and gone.
+        QTest::qWait(600);
+        QVERIFY(!GlobalConfig::openFlag);
+        QVERIFY(m_fixture.proxy().calls.isEmpty());
+        QVERIFY(!log.contains(QStringLiteral("获取v2ray 详情信息")));
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectSequenceTest)
+#include "connect_sequence_test.moc"

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/app_paths.h"
+#include "app/app_services.h"
+#include "support/recording_url_launcher.h"
+#include "support/scripted_server.h"
+#include "unit/fake_system_proxy.h"
+#include "utils/global_config.h"
+#include "utils/http_manager.h"
+#include "utils/qm_common.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// What the home page state tests share: a scripted account server behind the one HttpManager, a
+// private preference store, a base directory of their own, and recorded proxy changes and URLs.
+class HomeTestFixture {
+public:
+    // Once per test program, before the first request.
+    void setUpOnce() {
+        QVERIFY(m_configHome.isValid());
+        qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
+        QVERIFY(m_server.listen());
+        GlobalConfig::api = m_server.baseUrl() + QStringLiteral("/ssr");
+        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::api);
+    }
+
+    // Before each case: fresh UI services, flags, base directory and fakes.
+    void setUp() {
+        AppServices::resetUi();
+        GlobalConfig::reset();
+        GlobalConfig::api = m_server.baseUrl() + QStringLiteral("/ssr");
+        auto proxy = std::make_unique<FakeSystemProxy>();
+        m_proxy = proxy.get();
+        AppServices::setSystemProxy(std::move(proxy));
+        auto launcher = std::make_unique<RecordingUrlLauncher>();
+        m_launcher = launcher.get();
+        AppServices::setUrlLauncher(std::move(launcher));
+        m_base = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_base->isValid());
+        AppPaths::setBaseDirectory(m_base->path());
+        QmCommon::removeStorage(GlobalConfig::defLineId);
+    }
+
+    ScriptedServer& server() { return m_server; }
+    FakeSystemProxy& proxy() { return *m_proxy; }
+    RecordingUrlLauncher& launcher() { return *m_launcher; }
+    QString basePath(const QString& relative) const { return m_base->filePath(relative); }
+
+    void setEnvelope(const QByteArray& path, const QJsonObject& data, int statusCode = 200) {
+        QJsonObject envelope{{"statusCode", statusCode}, {"statusText", "ok"}, {"data", data}};
+        m_server.setJson(path, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
+    }
+
+    // connect/ray as a shell script with the given body.
+    void installCore(const QByteArray& scriptBody) {
+        QVERIFY(QDir().mkpath(basePath("connect")));
+        QFile core(basePath("connect/ray"));
+        QVERIFY(core.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        core.write("#!/bin/sh\n" + scriptBody + "\n");
+        core.close();
+        QVERIFY(
+            core.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+
+    [[nodiscard]] QByteArray readBaseFile(const QString& relative) const {
+        QFile file(basePath(relative));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_configHome;
+    ScriptedServer m_server;
+    FakeSystemProxy* m_proxy = nullptr;
+    RecordingUrlLauncher* m_launcher = nullptr;
+    std::unique_ptr<QTemporaryDir> m_base;
+};
