@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
 import Nimbrel
 
 // The login card: log-in, sign-up, confirmation-code and recover forms over a yellow backdrop.
@@ -42,11 +43,11 @@ Item {
             id: cardPane
             width: parent.width
             padding: 24
-            Material.elevation: 8
-            Material.background: "white"
             background: Rectangle {
                 radius: 14
                 color: "white"
+                layer.enabled: true
+                layer.effect: ElevationEffect { elevation: 8 }
             }
 
             Column {

@@ -1,10 +1,10 @@
-// test-needs: session
 #include "app/app_services.h"
 #include "app/navigator.h"
 #include "login/login_page_logic.h"
 #include "platform/device_id.h"
 #include "support/log_capture.h"
 #include "support/scripted_server.h"
+#include "ui/page_fixture.h"
 #include "utils/global_config.h"
 #include "utils/http_manager.h"
 #include "utils/qm_common.h"
@@ -59,8 +59,7 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(m_server.listen());
-        GlobalConfig::api = m_server.baseUrl() + "/ssr";
-        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::api);
+        page_fixture::useAccountServer(m_server.baseUrl());
     }
 
     void init() {

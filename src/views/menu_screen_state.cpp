@@ -1,0 +1,83 @@
+#include "views/menu_screen_state.h"
+
+#include "app/app_services.h"
+#include "app/log.h"
+#include "app/navigator.h"
+#include "app/toast.h"
+#include "app/window_control.h"
+#include "home/connection_ops.h"
+#include "platform/url_launcher.h"
+#include "utils/global_config.h"
+#include "utils/qm_common.h"
+
+#include <QVariantMap>
+
+namespace {
+void openAddress(const QString& address) {
+    if (!AppServices::urlLauncher().openUrl(address))
+        AppServices::toast().showError(QStringLiteral("无法打开链接"));
+}
+} // namespace
+
+MenuScreenState::MenuScreenState(QObject* parent) : QObject(parent) {
+}
+
+const QList<MenuItem>& MenuScreenState::items() {
+    static const QList<MenuItem> all{
+        {QStringLiteral("充值"), QStringLiteral("\ueafb"),
+         [] {
+             logLine(QStringLiteral("充值"));
+             AppServices::navigator().push(QStringLiteral("/pay"));
+         }},
+        // The addresses are read at the tap: the version check may have replaced the built-in ones.
+        {QStringLiteral("官网"), QStringLiteral("\ue894"),
+         [] {
+             openAddress(GlobalConfig::website);
+         }},
+        {QStringLiteral("联系方式"), QStringLiteral("\ue8a8"),
+         [] {
+             openAddress(GlobalConfig::contact);
+         }},
+        {QStringLiteral("共享资源"), QStringLiteral("\ue2c8"),
+         [] {
+             AppServices::navigator().push(QStringLiteral("/resources"));
+         }},
+        {QStringLiteral("常见问题"), QStringLiteral("\uf02f"),
+         [] {
+             AppServices::navigator().push(QStringLiteral("/answer"));
+         }},
+    };
+    return all;
+}
+
+QVariantList MenuScreenState::itemsForView() {
+    QVariantList list;
+    for (const MenuItem& item : items())
+        list.append(QVariantMap{{QStringLiteral("title"), item.title}, {QStringLiteral("icon"), item.icon}});
+    return list;
+}
+
+void MenuScreenState::pushPage(const QString& title) {
+    for (const MenuItem& item : items()) {
+        if (item.title == title) {
+            item.action();
+            return;
+        }
+    }
+}
+
+void MenuScreenState::logout() {
+    GlobalConfig::openFlag = false;
+    QmCommon::removeStorage(GlobalConfig::tokenKey);
+    logLine(QStringLiteral("退出中..."));
+    killPort();
+    stopProxy();
+    AppServices::window().setPreventClose(false);
+    // The line selection stays for the next login.
+    AppServices::navigator().replace(QStringLiteral("/login"));
+}
+
+void MenuScreenState::dragMoved(qreal offsetX) {
+    if (offsetX < -kCloseDragDistance)
+        emit closeRequested();
+}
