@@ -1,0 +1,129 @@
+#pragma once
+
+#include "app/app_paths.h"
+#include "app/app_services.h"
+#include "home/home_page_state.h"
+#include "support/scripted_server.h"
+#include "support/ui_harness.h"
+#include "ui/home_fakes.h"
+#include "utils/global_config.h"
+#include "utils/qm_common.h"
+#include "utils/server_discovery.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// What the home page and the line list need around them in a UI test: a scripted account server
+// found by discovery, a private preference store, the assets in a directory of their own (so no
+// bundled core can be started), an in-memory secret store and a recording system proxy.
+class HomeUiEnvironment {
+public:
+    static inline const QByteArray kLinesPath = "/ssr/ssr-line/lines";
+    static inline const QByteArray kLines = R"([
+        {"id":1,"lineName":"香港","lineRegion":"HK","userCount":12,"ssrAddress":"hk.example","status":1,"tags":"快,稳"},
+        {"id":2,"lineName":"日本","lineRegion":"JP","userCount":8,"ssrAddress":"jp.example","status":-1,"tags":"a"},
+        {"id":3,"lineName":"韩国","lineRegion":"KR","userCount":5,"ssrAddress":"kr.example","status":0,"tags":""}
+    ])";
+
+    static QByteArray envelope(const QByteArray& data) {
+        return R"({"statusCode":200,"statusText":"ok","data":)" + data + "}";
+    }
+
+    static QByteArray credentialsPath(const QByteArray& lineId) {
+        return "/ssr/ssr-line/v2rayWinInfo/" + lineId;
+    }
+
+    // Once per test program, before any window.
+    [[nodiscard]] bool setUp() {
+        if (!m_base.isValid() || !m_config.isValid() || !m_server.listen())
+            return false;
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        if (!copyTree(QCoreApplication::applicationDirPath() + QStringLiteral("/assets"),
+                      m_base.path() + QStringLiteral("/assets")))
+            return false;
+        AppPaths::setBaseDirectory(m_base.path());
+        AppServices::setSecretStore(std::make_unique<MemorySecretStore>());
+        auto proxy = std::make_unique<RecordingSystemProxy>();
+        m_proxy = proxy.get();
+        AppServices::setSystemProxy(std::move(proxy));
+        GlobalConfig::apis() = QStringList(5, m_server.baseUrl());
+        return true;
+    }
+
+    // Before each case: nothing chosen, not connected, the default answers.
+    void reset() {
+        discovery::isConnected = false;
+        GlobalConfig::openFlag = false;
+        for (const QString& key : {GlobalConfig::defLine, GlobalConfig::defLineId, GlobalConfig::defRegion})
+            QmCommon::removeStorage(key);
+        m_proxy->calls.clear();
+        m_server.setJson("/ssr/app/version", envelope("{}"));
+        m_server.setJson("/ssr/windows/version", envelope(R"({"windowsVersion":"0.0.5"})"));
+        m_server.setJson("/ssr/ssr-user/dueDate", envelope(R"("2031-01-01 00:00:00")"));
+        m_server.setJson("/ssr/ssr-user/linkData", envelope(R"({"code":"0"})"));
+        m_server.setJson(kLinesPath, envelope(kLines));
+        for (const char* id : {"1", "2", "3"}) {
+            m_server.setJson(credentialsPath(id),
+                             envelope(R"({"ip":"127.0.0.1","port":"1","userId":"c-b-d-a-e","type":"vmess",)"
+                                      R"("data":"{\"outbounds\":[{\"id\":\"tmpUserId\"}]}"})"));
+        }
+    }
+
+    // The window with the home page shown and its first line list arrived.
+    [[nodiscard]] std::unique_ptr<UiHarness> openHome() const {
+        auto ui = std::make_unique<UiHarness>();
+        if (!ui->waitForPage(QStringLiteral("HomePage"), 10000))
+            return nullptr;
+        if (!QTest::qWaitFor([&] { return ui->find(QStringLiteral("lineCard2")) != nullptr; }, 5000))
+            return nullptr;
+        if (!waitUntilSettled(*ui))
+            return nullptr;
+        return ui;
+    }
+
+    // Until the page transition has ended, so a screenshot shows one page.
+    [[nodiscard]] static bool waitUntilSettled(const UiHarness& ui) {
+        QQuickItem* stack = ui.find(QStringLiteral("stack"));
+        return stack && QTest::qWaitFor([&] { return !stack->property("busy").toBool(); }, 5000);
+    }
+
+    [[nodiscard]] static HomePageState* homeState(const UiHarness& ui) {
+        QQuickItem* home = ui.find(QStringLiteral("HomePage"));
+        return home ? home->findChild<HomePageState*>() : nullptr;
+    }
+
+    // Presses the power button and waits for the connected state.
+    [[nodiscard]] static bool connect(const UiHarness& ui) {
+        HomePageState* state = homeState(ui);
+        if (!state || state->isOn())
+            return false;
+        UiHarness::click(ui.find(QStringLiteral("powerButton")));
+        return QTest::qWaitFor([&] { return state->isOn(); }, 5000);
+    }
+
+    [[nodiscard]] ScriptedServer& server() { return m_server; }
+    [[nodiscard]] const RecordingSystemProxy& proxy() const { return *m_proxy; }
+
+private:
+    static bool copyTree(const QString& from, const QString& to) {
+        QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString source = files.next();
+            const QString target = to + source.mid(from.size());
+            if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
+                return false;
+        }
+        return QFileInfo::exists(to + QStringLiteral("/map.png"));
+    }
+
+    QTemporaryDir m_base;
+    QTemporaryDir m_config;
+    ScriptedServer m_server;
+    RecordingSystemProxy* m_proxy = nullptr;
+};
