@@ -1,0 +1,243 @@
+// test-needs: port10809 session
+#include "app/app_paths.h"
+#include "app/app_services.h"
+#include "app/dialog_kit.h"
+#include "app/window_control.h"
+#include "common/line_user_id.h"
+#include "home/home_page_state.h"
+#include "support/log_capture.h"
+#include "support/scripted_server.h"
+#include "support/toast_recorder.h"
+#include "unit/port10809_lock.h"
+#include "utils/global_config.h"
+#include "utils/http_manager.h"
+#include "utils/qm_common.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+constexpr quint16 kCorePort = 10809;
+const QString kUserId = QStringLiteral("3b241101-e2bb-4255-8caf-4136c566a962");
+const QByteArray kInfoPath = "/ssr/ssr-line/v2rayWinInfo/7";
+const QByteArray kPlaceholder = R"({"ip":"127.0.0.1","port":"8080","type":"m2vq7zkp5=8xw1t"})";
+const QByteArray kPage = "<html><body>reached through the line</body></html>";
+
+bool portAccepts(quint16 port) {
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    return probe.waitForConnected(200);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+QString gsettingsGet(const QString& schema, const QString& key) {
+    QProcess process;
+    process.start("gsettings", {"get", schema, key});
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The client's configuration as the account server sends it: the core's HTTP inbound on 10809
+// and a VMess outbound to the line, with the user id left for the client to fill in.
+QString clientTemplate(quint16 linePort) {
+    return QStringLiteral(R"({
+  "log": {"loglevel": "warning"},
+  "inbounds": [{"tag": "http-in", "listen": "127.0.0.1", "port": 10809, "protocol": "http", "settings": {}}],
+  "outbounds": [{"tag": "proxy", "protocol": "vmess", "settings": {"vnext": [{"address": "127.0.0.1",
+    "port": %1, "users": [{"id": "tmpUserId", "alterId": 0, "security": "auto"}]}]}}]
+})")
+        .arg(linePort);
+}
+
+// A line server: VMess in, straight out.
+QByteArray lineServerConfig(quint16 port) {
+    return QStringLiteral(R"({
+  "log": {"loglevel": "warning"},
+  "inbounds": [{"listen": "127.0.0.1", "port": %1, "protocol": "vmess",
+    "settings": {"clients": [{"id": "%2", "alterId": 0}]}}],
+  "outbounds": [{"protocol": "freedom", "settings": {}}]
+})")
+        .arg(port)
+        .arg(kUserId)
+        .toUtf8();
+}
+} // namespace
+
+class ConnectFlowTest : public QObject {
+    Q_OBJECT
+
+private:
+    Port10809Lock m_lock;
+    QTemporaryDir m_base;
+    QTemporaryDir m_lineDir;
+    ScriptedServer m_account;
+    ScriptedServer m_page;
+    QProcess m_lineServer;
+    std::unique_ptr<HomePageState> m_state;
+
+    // GET the loopback page through the core's HTTP proxy; the body, or nothing.
+    std::optional<QByteArray> fetchThroughProxy() {
+        QNetworkAccessManager manager;
+        manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", kCorePort));
+        QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(m_page.baseUrl() + "/page")));
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
+            return std::nullopt;
+        const QByteArray body = reply->readAll();
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        reply->deleteLater();
+        return ok ? std::optional<QByteArray>(body) : std::nullopt;
+    }
+
+    void connectAndWaitForTheCore(LogCapture& log) {
+        m_state->pressBtn();
+        QTRY_VERIFY_WITH_TIMEOUT(m_state->isOn(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(portAccepts(kCorePort), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains("启动exe文件中===================================================="), 20000);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_lock.isHeld());
+        QVERIFY2(!qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty(),
+                 "needs a private desktop session: run it through scripts/in-test-session");
+        QVERIFY2(!portAccepts(kCorePort), "something else already listens on 127.0.0.1:10809");
+
+        // The client's files in a base directory of its own: the real core and the link file.
+        QVERIFY(QDir().mkpath(m_base.filePath("connect")));
+        QVERIFY(QDir().mkpath(m_base.filePath("link")));
+        const QString programDir = QCoreApplication::applicationDirPath();
+        QVERIFY(QFile::copy(programDir + "/connect/ray", m_base.filePath("connect/ray")));
+        QVERIFY(QFile::copy(programDir + "/link/config.json", m_base.filePath("link/config.json")));
+        AppPaths::setBaseDirectory(m_base.path());
+
+        // The loopback page and the line server in front of it.
+        QVERIFY(m_page.listen());
+        ScriptedServer::Reply page;
+        page.body = kPage;
+        page.contentType = "text/html";
+        m_page.setReply("/page", page);
+        const quint16 linePort = freePort();
+        QVERIFY(linePort != 0);
+        QFile lineConfig(m_lineDir.filePath("line.json"));
+        QVERIFY(lineConfig.open(QIODevice::WriteOnly));
+        lineConfig.write(lineServerConfig(linePort));
+        lineConfig.close();
+        m_lineServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_lineServer.setStandardOutputFile(QProcess::nullDevice());
+        m_lineServer.start("/usr/bin/v2ray", {"-config", lineConfig.fileName()});
+        QVERIFY(m_lineServer.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(portAccepts(linePort), 20000);
+
+        // The account server: a chosen line whose credentials carry the template.
+        QVERIFY(m_account.listen());
+        GlobalConfig::api = m_account.baseUrl() + "/ssr";
+        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::api);
+        const QJsonObject data{
+            {"ip", "127.0.0.1"},
+            {"port", QString::number(linePort)},
+            {"userId", QString::fromStdString(nimbrel::scrambleUserId(kUserId.toStdString()))},
+            {"type", "vmess"},
+            {"data", clientTemplate(linePort)}};
+        m_account.setJson(
+            kInfoPath, QJsonDocument(QJsonObject{{"statusCode", 200}, {"statusText", "ok"}, {"data", data}})
+                           .toJson(QJsonDocument::Compact));
+        m_account.setJson("/ssr/windows/version", R"({"statusCode":200,"data":{"windowsVersion":"0.0.5"}})");
+        m_account.setJson("/ssr/ssr-user/linkData", R"({"statusCode":200,"data":{"code":"0"}})");
+        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+    }
+
+    void cleanupTestCase() {
+        m_state.reset();
+        m_lineServer.kill();
+        m_lineServer.waitForFinished();
+        QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(kCorePort), 20000);
+        AppPaths::setBaseDirectory(QString());
+    }
+
+    void init() {
+        AppServices::resetUi();
+        GlobalConfig::openFlag = false;
+        m_state = std::make_unique<HomePageState>();
+    }
+
+    void connectsBrowsesAndDisconnects() {
+        LogCapture log;
+        std::optional<bool> openFlagAtIsOn;
+        connect(m_state.get(), &HomePageState::isOnChanged, this,
+                [&] { openFlagAtIsOn = GlobalConfig::openFlag; });
+
+        connectAndWaitForTheCore(log);
+        QCOMPARE(openFlagAtIsOn, std::optional<bool>(true));
+        QVERIFY(GlobalConfig::openFlag);
+
+        const auto body = fetchThroughProxy();
+        QVERIFY(body);
+        QCOMPARE(*body, kPage);
+        QTRY_COMPARE_WITH_TIMEOUT(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'manual'"), 20000);
+        QCOMPARE(gsettingsGet("org.gnome.system.proxy.http", "host"), QString("'127.0.0.1'"));
+        QCOMPARE(gsettingsGet("org.gnome.system.proxy.http", "port"), QString("10809"));
+        QCOMPARE(gsettingsGet("org.gnome.system.proxy.https", "port"), QString("10809"));
+
+        // 3 s after the start the user id has left the disk; the running core keeps working.
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(m_base.filePath("connect/config.json")), kPlaceholder, 20000);
+        QCOMPARE(fetchThroughProxy(), std::optional<QByteArray>(kPage));
+
+        ToastRecorder toasts;
+        openFlagAtIsOn.reset();
+        m_state->pressBtn();
+        QCOMPARE(toasts.shown(), QStringList{"info:关闭中..."});
+        QVERIFY(!m_state->isOn());
+        QCOMPARE(openFlagAtIsOn, std::optional<bool>(false));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("Process terminated with result: 0"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(kCorePort), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("===============》》》Process exited with code "), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'none'"), 20000);
+        QCOMPARE(fetchThroughProxy(), std::nullopt);
+        QVERIFY(!log.contains(kUserId));
+    }
+
+    void confirmingTheCloseEndsEverything() {
+        m_state->setCloseDelayMs(HomePageState::kCloseDelayMs);
+        m_state->initialize();
+        LogCapture log;
+        connectAndWaitForTheCore(log);
+
+        AppServices::window().notify("close");
+        QCOMPARE(AppServices::dialogs().title(), QString("确定退出吗？"));
+        AppServices::dialogs().pressOk();
+        QVERIFY(!AppServices::window().isDestroyed());
+        QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(kCorePort), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'none'"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(AppServices::window().isDestroyed(), 20000);
+        QVERIFY(log.contains("JSON文件已成功修改。"));
+        const QJsonObject server = QJsonDocument::fromJson(readFile(
+            m_base.filePath("link/config.json")))["outbounds"][0]["settings"]["vnext"][0]
+                                       .toObject();
+        QCOMPARE(server["address"].toString(), QString("127.0.0.1"));
+        QCOMPARE(server["port"].toInt(), 8080);
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectFlowTest)
+#include "connect_flow_test.moc"
