@@ -235,10 +235,11 @@ private slots:
             GlobalConfig::api = server.baseUrl() + "/ssr";
         }
         HttpManager manager;
-        if (behaviour.startsWith("hang")) {
+        // Only the time-out under test is short, so a busy machine cannot fire the other one.
+        if (behaviour == "hang-connect")
             manager.setConnectTimeoutMs(500);
+        if (behaviour == "hang-receive")
             manager.setReceiveTimeoutMs(500);
-        }
         QmCommon::setStorage(GlobalConfig::tokenKey, kToken);
         AppServices::window().setPreventClose(true);
         LogCapture log;
