@@ -136,6 +136,7 @@ private slots:
         const qsizetype asked = m_env.server().requestsTo(HomeUiEnvironment::credentialsPath("2")).size();
         QVERIFY(HomeUiEnvironment::connect(*ui));
         QCOMPARE(m_env.server().requestsTo(HomeUiEnvironment::credentialsPath("2")).size(), asked + 1);
+        QCOMPARE(m_env.proxy().calls, QStringList{"set 127.0.0.1:10809"});
 
         const HomeLook look = lookOf(*ui);
         QCOMPARE(look.background, kYellowColor());
@@ -173,6 +174,7 @@ private slots:
         UiHarness::click(ui->find("powerButton"));
         QVERIFY(!HomeUiEnvironment::homeState(*ui)->isOn());
         QCOMPARE(toasts.shown(), QStringList{"info:关闭中..."});
+        QCOMPARE(m_env.proxy().calls, QStringList({"set 127.0.0.1:10809", "clear"}));
         QCOMPARE(lookOf(*ui).background, kGrayColor());
         QVERIFY(shown(ui->find("selectLocation")));
         QCOMPARE(cardLook(*ui, 1).mark, QString("连接"));
