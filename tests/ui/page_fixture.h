@@ -50,16 +50,27 @@ inline void useAccountServer(const QString& baseUrl) {
     QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::api);
 }
 
-// Opens a route on top of the loading screen and waits for its page.
+// Waits until the page on top has this objectName and its transition is over.
+[[nodiscard]] inline bool settledOn(const UiHarness& ui, const QString& objectName) {
+    QQuickItem* stack = ui.find(QStringLiteral("stack"));
+    return ui.waitForPage(objectName) && stack &&
+           QTest::qWaitFor([stack] { return !stack->property("busy").toBool(); }, 5000);
+}
+
+// Opens a route on top of the loading screen and waits until it is shown.
 [[nodiscard]] inline bool openPage(const UiHarness& ui, const QString& route, const QString& objectName) {
     AppServices::navigator().push(route);
-    return ui.waitForPage(objectName);
+    return settledOn(ui, objectName);
 }
 
 // A component of the Nimbrel module (e.g. "views/MenuScreen.qml") made over the window's pages.
 inline QQuickItem* createItem(const UiHarness& ui, const QString& file, const QVariantMap& properties = {}) {
     QQmlEngine* engine = qmlEngine(ui.window());
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Nimbrel/") + file));
+    if (!component.isReady()) {
+        qWarning() << component.errors();
+        return nullptr;
+    }
     QObject* object = component.createWithInitialProperties(properties);
     if (!object) {
         qWarning() << component.errors();

@@ -1,0 +1,174 @@
+// test-needs: port10809
+#include "app/app_services.h"
+#include "app/constants.h"
+#include "app/navigator.h"
+#include "app/window_control.h"
+#include "platform/system_proxy.h"
+#include "support/log_capture.h"
+#include "support/recording_url_launcher.h"
+#include "support/scripted_server.h"
+#include "support/test_main.h"
+#include "ui/page_fixture.h"
+#include "utils/qm_common.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+const QByteArray kDuePath = "/ssr/ssr-user/dueDate";
+
+class CountingProxy : public SystemProxy {
+public:
+    int clears = 0;
+    void setHttpProxy(const QString&, quint16) override {}
+    void clear() override { ++clears; }
+};
+
+QColor colorOf(const UiHarness& ui, const QString& objectName) {
+    QQuickItem* item = ui.find(objectName);
+    return item ? item->property("color").value<QColor>() : QColor();
+}
+} // namespace
+
+// The panels the home page hosts: the subscription time panel and the side menu.
+class HomePanelsTest : public QObject {
+    Q_OBJECT
+
+private:
+    ScriptedServer m_server;
+    RecordingUrlLauncher* m_launcher = nullptr;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_server.listen());
+        page_fixture::useAccountServer(m_server.baseUrl());
+    }
+
+    void init() {
+        GlobalConfig::reset();
+        GlobalConfig::api = m_server.baseUrl() + "/ssr";
+        auto launcher = std::make_unique<RecordingUrlLauncher>();
+        m_launcher = launcher.get();
+        AppServices::setUrlLauncher(std::move(launcher));
+    }
+
+    void userTimeTextAndColours() {
+        ScriptedServer::Reply slow;
+        slow.body = R"({"statusCode":200,"statusText":"ok","data":"2025-01-31 23:59:59"})";
+        slow.delayMs = 300;
+        m_server.setReply(kDuePath, slow);
+        UiHarness ui;
+        QQuickItem* panel =
+            page_fixture::createItem(ui, "views/UserTime.qml", {{"isOn", false}, {"width", 460}});
+        QVERIFY(panel);
+        panel->setPosition({20, 300});
+        QVERIFY(ui.findText("我的时长"));
+        QVERIFY(ui.findText("国际加速器"));
+        QVERIFY(ui.findText("已用 0M / 总计 无限制"));
+        QCOMPARE(ui.find("dueDateLine")->property("text").toString(), QString("获取中........ 到期"));
+        QCOMPARE(ui.find("usageBar")->width(), 170.0);
+        QCOMPARE(ui.find("rechargeButton")->size(), QSizeF(80, 25));
+        QCOMPARE(colorOf(ui, "userTimeHeading"), QColor::fromRgba(0xFFBDBDBD));
+        QCOMPARE(colorOf(ui, "userTimeCardBackground"), kDarkSurfaceColor());
+
+        QTRY_COMPARE(ui.find("dueDateLine")->property("text").toString(), QString("2025-01-31  到期"));
+        ui.screenshot("user-time-off");
+
+        panel->setProperty("isOn", true);
+        QCOMPARE(colorOf(ui, "userTimeHeading"), kGrayColor());
+        QCOMPARE(colorOf(ui, "userTimeRefreshIcon"), kGrayColor());
+        QCOMPARE(colorOf(ui, "userTimeCardBackground"), QColor(Qt::white));
+        QCOMPARE(colorOf(ui, "usageBarTrack"), QColor(Qt::black));
+        QCOMPARE(colorOf(ui, "usageBarFill"), QColor::fromRgba(0xFFFDD835));
+        QCOMPARE(ui.find("dueDateLine")->property("text").toString(), QString("2025-01-31  到期"));
+        ui.screenshot("user-time-on");
+
+        m_server.setJson(kDuePath, R"({"statusCode":200,"statusText":"ok","data":"2026-06-30 08:00:00"})");
+        const qsizetype before = m_server.requestsTo(kDuePath).size();
+        UiHarness::click(ui.find("userTimeRefresh"));
+        QTRY_COMPARE(ui.find("dueDateLine")->property("text").toString(), QString("2026-06-30  到期"));
+        QCOMPARE(m_server.requestsTo(kDuePath).size(), before + 1);
+
+        UiHarness::click(ui.find("rechargeButton"));
+        QVERIFY(ui.waitForPage("PaymentPage"));
+        delete panel;
+    }
+
+    void menuEntriesInOrderAndTheirActions() {
+        UiHarness ui;
+        QQuickItem* menu =
+            page_fixture::createItem(ui, "views/MenuScreen.qml", {{"width", 320}, {"height", 820}});
+        QVERIFY(menu);
+        QCOMPARE(menu->property("color").value<QColor>(), QColor("#3F51B5"));
+        QStringList titles;
+        const QList<QQuickItem*> entries = page_fixture::findAll(menu, "menuEntry");
+        for (QQuickItem* entry : entries)
+            titles.append(entry->property("text").toString());
+        QCOMPARE(titles, (QStringList{"充值", "官网", "联系方式", "共享资源", "常见问题"}));
+        QVERIFY(ui.find("logoutEntry")->y() > entries.last()->y());
+        QVERIFY(ui.find("menuLogo"));
+        ui.screenshot("menu");
+
+        LogCapture log;
+        UiHarness::click(entries.at(0));
+        QVERIFY(ui.waitForPage("PaymentPage"));
+        QVERIFY(log.lines().contains("充值"));
+        UiHarness::click(entries.at(3));
+        QVERIFY(ui.waitForPage("Resources"));
+        UiHarness::click(entries.at(4));
+        QVERIFY(ui.waitForPage("AnswerPage"));
+        AppServices::navigator().pop();
+        QVERIFY(ui.waitForPage("Resources"));
+
+        // The website is read at the tap: the built-in one, then what a version answer set.
+        const QString builtIn = GlobalConfig::website;
+        UiHarness::click(entries.at(1));
+        GlobalConfig::website = "https://from-version-answer.example/";
+        UiHarness::click(entries.at(1));
+        UiHarness::click(entries.at(2));
+        QCOMPARE(m_launcher->opened,
+                 (QStringList{builtIn, "https://from-version-answer.example/", GlobalConfig::contact}));
+        delete menu;
+    }
+
+    void leftwardDragClosesTheMenu() {
+        UiHarness ui;
+        QQuickItem* menu =
+            page_fixture::createItem(ui, "views/MenuScreen.qml", {{"width", 320}, {"height", 820}});
+        QSignalSpy closes(menu, SIGNAL(closeRequested()));
+        QPoint at(200, 400);
+        QTest::mousePress(ui.window(), Qt::LeftButton, {}, at);
+        for (int i = 0; i < 8; ++i) {
+            at.rx() -= 5;
+            QTest::mouseMove(ui.window(), at);
+        }
+        QTest::mouseRelease(ui.window(), Qt::LeftButton, {}, at);
+        QVERIFY(closes.count() >= 1);
+        delete menu;
+    }
+
+    void logoutStepsRun() {
+        auto proxy = std::make_unique<CountingProxy>();
+        CountingProxy* counting = proxy.get();
+        AppServices::setSystemProxy(std::move(proxy));
+        UiHarness ui;
+        QQuickItem* menu =
+            page_fixture::createItem(ui, "views/MenuScreen.qml", {{"width", 320}, {"height", 820}});
+        QmCommon::setStorage(GlobalConfig::tokenKey, "token-x");
+        GlobalConfig::openFlag = true;
+        AppServices::window().setPreventClose(true);
+        LogCapture log;
+        UiHarness::click(ui.find("logoutEntry"));
+        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::nullopt);
+        QCOMPARE(GlobalConfig::openFlag, false);
+        QVERIFY(!AppServices::window().isPreventClose());
+        QCOMPARE(counting->clears, 1);
+        QVERIFY(log.lines().contains("退出中..."));
+        QVERIFY(ui.waitForPage("LoginPage"));
+        QCOMPARE(AppServices::navigator().stack(), QStringList{"/login"});
+        delete menu;
+    }
+};
+
+NIMBREL_UI_TEST_MAIN(HomePanelsTest)
+#include "home_panels_test.moc"

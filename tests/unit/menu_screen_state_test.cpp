@@ -1,0 +1,142 @@
+// test-needs: port10809
+#include "app/app_services.h"
+#include "app/navigator.h"
+#include "app/window_control.h"
+#include "build_settings.h"
+#include "platform/system_proxy.h"
+#include "support/log_capture.h"
+#include "support/recording_url_launcher.h"
+#include "ui/page_fixture.h"
+#include "utils/global_config.h"
+#include "utils/qm_common.h"
+#include "views/menu_screen_state.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+// Notes, when the proxy is cleared, how far the log-out has come.
+class SnapshotProxy : public SystemProxy {
+public:
+    QStringList snapshots;
+    void setHttpProxy(const QString&, quint16) override {}
+    void clear() override {
+        snapshots.append(QStringLiteral("openFlag=%1 token=%2 preventClose=%3 route=%4")
+                             .arg(GlobalConfig::openFlag)
+                             .arg(QmCommon::getStorage(GlobalConfig::tokenKey).value_or("none"))
+                             .arg(AppServices::window().isPreventClose())
+                             .arg(AppServices::navigator().currentRoute()));
+    }
+};
+} // namespace
+
+// The side menu's entries, their actions, the log-out and the closing drag.
+class MenuScreenStateTest : public QObject {
+    Q_OBJECT
+
+private:
+    RecordingUrlLauncher* m_launcher = nullptr;
+
+private slots:
+    void init() {
+        AppServices::resetUi();
+        GlobalConfig::reset();
+        auto launcher = std::make_unique<RecordingUrlLauncher>();
+        m_launcher = launcher.get();
+        AppServices::setUrlLauncher(std::move(launcher));
+    }
+
+    void entriesInOrder() {
+        const QList<MenuItem>& items = MenuScreenState::items();
+        const QList<QPair<QString, QString>> expected{{"充值", "\ueafb"},
+                                                      {"官网", "\ue894"},
+                                                      {"联系方式", "\ue8a8"},
+                                                      {"共享资源", "\ue2c8"},
+                                                      {"常见问题", "\uf02f"}};
+        QCOMPARE(items.size(), expected.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QCOMPARE(items.at(i).title, expected.at(i).first);
+            QCOMPARE(items.at(i).icon, expected.at(i).second);
+        }
+        QCOMPARE(MenuScreenState::itemsForView().size(), 5);
+    }
+
+    void pushPage_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("stack");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QStringList>("log");
+        const QStringList start{"/"};
+        QTest::newRow("充值") << "充值" << QStringList{"/", "/pay"} << QStringList{} << QStringList{"充值"};
+        QTest::newRow("官网") << "官网" << start << QStringList{QString::fromUtf8(build_settings::website)}
+                              << QStringList{};
+        QTest::newRow("联系方式") << "联系方式" << start
+                                  << QStringList{QString::fromUtf8(build_settings::contact)} << QStringList{};
+        QTest::newRow("共享资源") << "共享资源" << QStringList{"/", "/resources"} << QStringList{}
+                                  << QStringList{};
+        QTest::newRow("常见问题") << "常见问题" << QStringList{"/", "/answer"} << QStringList{}
+                                  << QStringList{};
+        QTest::newRow("unknown title") << "退出" << start << QStringList{} << QStringList{};
+    }
+    void pushPage() {
+        QFETCH(QString, title);
+        LogCapture log;
+        MenuScreenState menu;
+        menu.pushPage(title);
+        QTEST(AppServices::navigator().stack(), "stack");
+        QTEST(m_launcher->opened, "opened");
+        QTEST(log.lines(), "log");
+    }
+
+    void websiteIsReadAtTheTap() {
+        MenuScreenState menu;
+        const QString builtIn = GlobalConfig::website;
+        menu.pushPage("官网");
+        GlobalConfig::website = "https://server-said.example/";
+        menu.pushPage("官网");
+        QCOMPARE(m_launcher->opened, (QStringList{builtIn, "https://server-said.example/"}));
+    }
+
+    void logout() {
+        AppServices::setSecretStore(std::make_unique<page_fixture::MemorySecrets>());
+        auto proxy = std::make_unique<SnapshotProxy>();
+        SnapshotProxy* snapshots = proxy.get();
+        AppServices::setSystemProxy(std::move(proxy));
+        QmCommon::setStorage(GlobalConfig::tokenKey, "token-1");
+        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        GlobalConfig::openFlag = true;
+        AppServices::window().setPreventClose(true);
+        AppServices::navigator().replace("/home");
+        LogCapture log;
+        MenuScreenState menu;
+        menu.logout();
+        QCOMPARE(GlobalConfig::openFlag, false);
+        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::nullopt);
+        QVERIFY(log.lines().contains("退出中..."));
+        // Flag and token go first; prevent-close and the page change come after the proxy.
+        QCOMPARE(snapshots->snapshots, QStringList{"openFlag=0 token=none preventClose=1 route=/home"});
+        QVERIFY(!AppServices::window().isPreventClose());
+        QCOMPARE(AppServices::navigator().stack(), QStringList{"/login"});
+        // The line selection stays for the next login.
+        QCOMPARE(QmCommon::getStorage(GlobalConfig::defLineId), std::optional<QString>("7"));
+        QmCommon::removeStorage(GlobalConfig::defLineId);
+    }
+
+    void leftwardDragCloses_data() {
+        QTest::addColumn<qreal>("offset");
+        QTest::addColumn<int>("closes");
+        QTest::newRow("7 px left") << qreal(-7) << 1;
+        QTest::newRow("6 px left") << qreal(-6) << 0;
+        QTest::newRow("right") << qreal(40) << 0;
+    }
+    void leftwardDragCloses() {
+        QFETCH(qreal, offset);
+        MenuScreenState menu;
+        QSignalSpy closes(&menu, &MenuScreenState::closeRequested);
+        menu.dragMoved(offset);
+        QTEST(int(closes.count()), "closes");
+    }
+};
+
+QTEST_MAIN(MenuScreenStateTest)
+#include "menu_screen_state_test.moc"
