@@ -100,7 +100,9 @@ private slots:
         QVERIFY(shown(ui->find("selectLocation")));
         QVERIFY(!shown(ui->find("connectionStats")));
         QCOMPARE(colorOf(ui->find("selectLocationFace")), argb(0xFFFDD835));
-        QVERIFY(ui->find("userTimeSlot")->height() > 0);
+        // The subscription panel's place: the placeholder slot, or the panel once it is plugged in.
+        QQuickItem* timePanel = ui->find("userTimeSlot") ? ui->find("userTimeSlot") : ui->find("userTime");
+        QVERIFY(timePanel && timePanel->height() > 0);
         // The map is shown at a third of its pixel size.
         QCOMPARE(ui->find("mapImage")->size(), QSizeF(400, 220));
 
