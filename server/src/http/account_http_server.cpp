@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <stdexcept>
+#include <sys/socket.h>
 
 namespace nimbrel::server {
 
@@ -20,6 +21,8 @@ std::string_view errorText(int httpStatus) {
         return "接口不存在";
     case 413:
         return "请求内容过大";
+    case 414:
+        return "请求地址过长";
     default:
         return "请求失败";
     }
@@ -30,6 +33,11 @@ std::string_view errorText(int httpStatus) {
 AccountHttpServer::AccountHttpServer(AccountServer& server)
     : m_server(server), m_http(std::make_unique<httplib::Server>()) {
     m_http->set_payload_max_length(server.settings().maxBodyBytes);
+    // The library's default adds SO_REUSEPORT, which would let a second server share a busy port unnoticed.
+    m_http->set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
 
     addAccountRoutes(*m_http, server);
     addLineRoutes(*m_http, server);

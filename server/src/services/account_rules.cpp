@@ -9,15 +9,16 @@ namespace {
 constexpr std::size_t kMaxEmailBytes = 254;
 constexpr std::size_t kMinPasswordCharacters = 6;
 
-bool isWhiteSpace(char character) {
-    return character == ' ' || character == '\t' || character == '\n' || character == '\r' ||
-           character == '\f' || character == '\v';
+// White space and control characters, NUL included.
+bool isSpaceOrControl(char character) {
+    const auto byte = static_cast<unsigned char>(character);
+    return byte <= 0x20 || byte == 0x7F;
 }
 
 } // namespace
 
 bool isWellFormedEmail(std::string_view email) {
-    if (email.empty() || email.size() > kMaxEmailBytes || std::ranges::any_of(email, isWhiteSpace) ||
+    if (email.empty() || email.size() > kMaxEmailBytes || std::ranges::any_of(email, isSpaceOrControl) ||
         std::ranges::count(email, '@') != 1) {
         return false;
     }

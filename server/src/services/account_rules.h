@@ -6,7 +6,7 @@
 
 namespace nimbrel::server {
 
-// The client's own rule: something@something.something, no white space, one "@".
+// The client's own rule: something@something.something, one "@", no white space (nor control characters).
 [[nodiscard]] bool isWellFormedEmail(std::string_view email);
 
 // Exact, case-sensitive suffix match, as the client checks it.
