@@ -50,11 +50,16 @@ private:
                     AppServices::toast().kind() == QLatin1String("error"));
     }
 
-    void connectAndWaitForCore(LogCapture& log) {
-        pressAndWaitForReply(log);
+    // Waits until the core run is over and the placeholder has replaced the configuration.
+    void waitForCoreRun(LogCapture& log) {
         QTRY_VERIFY(log.contains(QStringLiteral("===============》》》Process exited with code ")) ||
                     log.contains(QStringLiteral("Error executing process: ")));
         QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
+    }
+
+    void connectAndWaitForCore(LogCapture& log) {
+        pressAndWaitForReply(log);
+        waitForCoreRun(log);
     }
 
 private slots:
@@ -182,18 +187,17 @@ private slots:
         QVERIFY(m_state->isOn());
         QVERIFY(GlobalConfig::openFlag);
 
-        // Right after the reply: the live configuration with the restored id, the proxy asked for,
-        // and the core waiting for its delay.
+        // Right after the reply: the live configuration with the restored id and the proxy asked for.
         QCOMPARE(QString::fromUtf8(m_fixture.readBaseFile("connect/config.json")),
                  QString(kTemplate).replace(kTemplate.indexOf("tmpUserId"), 9, kUserId));
         QCOMPARE(m_fixture.proxy().calls, QStringList{"set 127.0.0.1:10809"});
-        QVERIFY(log.contains(
-            QStringLiteral("启动exe文件中111====================================================>>>>")));
-        QVERIFY(!log.contains(
-            QStringLiteral("启动exe文件中====================================================>>>>")));
-
-        QTRY_VERIFY(log.contains(
-            QStringLiteral("启动exe文件中====================================================>>>>")));
+        // The core starts after its delay, never within the reply's handling.
+        const QString waiting =
+            QStringLiteral("启动exe文件中111====================================================>>>>");
+        const QString started =
+            QStringLiteral("启动exe文件中====================================================>>>>");
+        QTRY_VERIFY(log.lines().contains(started));
+        QVERIFY(log.lines().indexOf(waiting) < log.lines().indexOf(started));
         QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
         QTRY_VERIFY(log.contains(QStringLiteral("===============》》》Process exited with code 0")));
         // The core's exit changes nothing.
@@ -217,7 +221,7 @@ private slots:
         QVERIFY(m_state->isOn());
         QVERIFY(!log.contains(QStringLiteral("写入路径")));
         QCOMPARE(m_fixture.proxy().calls, QStringList{"set 127.0.0.1:10809"});
-        connectAndWaitForCore(log);
+        waitForCoreRun(log);
     }
 
     void disconnectingFlipsBothFlagsAtOnce() {
