@@ -27,8 +27,11 @@ constexpr int kFreeLimitMs = 10'000;
 constexpr int kRoundTripLimitMs = 20'000;
 // Pauses between steps so one step's leftovers (proxy commands, core shutdown) do not land in the next.
 constexpr int kBeforePressMs = 300;
-constexpr int kConnectedMs = 1500;
-constexpr int kBetweenRunsMs = 700;
+// Held long enough for the run's own placeholder write (3 s after the core started) to pass.
+constexpr int kConnectedMs = 3500;
+constexpr int kBetweenRunsMs = 500;
+// The proxy commands of the last disconnect finish before the program ends.
+constexpr int kBeforeExitMs = 1000;
 
 class LatencyBench : public QObject {
 public:
@@ -51,7 +54,7 @@ private:
 
     void nextRun() {
         if (m_run == m_runs) {
-            QCoreApplication::exit(0);
+            QTimer::singleShot(kBeforeExitMs, this, [] { QCoreApplication::exit(0); });
             return;
         }
         ++m_run;
@@ -135,7 +138,9 @@ private:
         // Never leave a core behind on the shared port.
         if (m_state.isOn())
             m_state.pressBtn();
-        waitForPort(false, kFreeLimitMs, [](bool) { QCoreApplication::exit(1); });
+        waitForPort(false, kFreeLimitMs, [this](bool) {
+            QTimer::singleShot(kBeforeExitMs, this, [] { QCoreApplication::exit(1); });
+        });
     }
 
     QString m_lineId;
