@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Nimbrel
 
 // The login card: log-in, sign-up, confirmation-code and recover forms over a yellow backdrop.
@@ -43,11 +42,19 @@ Item {
             id: cardPane
             width: parent.width
             padding: 24
-            background: Rectangle {
-                radius: 14
-                color: "white"
-                layer.enabled: true
-                layer.effect: ElevationEffect { elevation: 8 }
+            background: Item {
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.topMargin: 4
+                    anchors.bottomMargin: -4
+                    radius: 16
+                    color: "#33000000"
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 14
+                    color: "white"
+                }
             }
 
             Column {
@@ -148,10 +155,11 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 160
                     height: 48
-                    highlighted: true
-                    Material.accent: Colors.yellow
-                    Material.foreground: Colors.gray
                     enabled: !root.card.busy
+                    background: Rectangle {
+                        radius: height / 2
+                        color: Colors.yellow
+                    }
                     text: root.card.form === LoginCardState.Login ? root.messages.loginButton
                         : root.card.form === LoginCardState.Signup ? root.messages.signupButton
                         : root.card.form === LoginCardState.Recover ? root.messages.recoverPasswordButton

@@ -25,6 +25,8 @@ Page {
     ]
 
     header: ToolBar {
+        // Flat: the raised look needs shader effects that software rendering lacks.
+        Material.elevation: 0
         Material.background: Colors.yellow
         Material.foreground: Colors.gray
         Row {

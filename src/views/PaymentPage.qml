@@ -12,6 +12,8 @@ Page {
     Component.onCompleted: payState.initialize()
 
     header: ToolBar {
+        // Flat: the raised look needs shader effects that software rendering lacks.
+        Material.elevation: 0
         Material.background: Colors.yellow
         Material.foreground: Colors.gray
         Row {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Nimbrel
 
 // The subscription time panel of the home page. isOn only chooses the colours.
@@ -53,13 +52,21 @@ Column {
         width: root.width
         height: cardContent.implicitHeight + 28
 
+        // The raised look, drawn: shader effects are missing under software rendering.
+        Rectangle {
+            objectName: "userTimeCardShadow"
+            visible: timeState.cardElevation > 0
+            anchors.fill: parent
+            anchors.topMargin: timeState.cardElevation
+            anchors.bottomMargin: -timeState.cardElevation
+            radius: 11
+            color: "#40000000"
+        }
         Rectangle {
             objectName: "userTimeCardBackground"
             anchors.fill: parent
             radius: 10
             color: timeState.cardColor
-            layer.enabled: timeState.cardElevation > 0
-            layer.effect: ElevationEffect { elevation: timeState.cardElevation }
         }
 
         Item {

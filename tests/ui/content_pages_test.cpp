@@ -86,13 +86,13 @@ private slots:
         QVERIFY(placeholders.at(1)->isVisible());
         QVERIFY(placeholders.at(2)->isVisible());
         AppServices::toast().dismiss();
-        ui.screenshot("resources-1-list");
+        page_fixture::screenshot(ui, "resources-1-list");
 
         UiHarness::click(ui.findText("go！"));
         QCOMPARE(m_launcher->opened, QStringList{"https://github.example/"});
         QCOMPARE(button->property("text").toString(), QString("back"));
         QTest::qWait(350);
-        ui.screenshot("resources-2-back");
+        page_fixture::screenshot(ui, "resources-2-back");
         UiHarness::click(button);
         QCOMPARE(m_launcher->opened, (QStringList{"https://github.example/", "https://github.example/"}));
         QCOMPARE(button->property("text").toString(), QString("go！"));
@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(shownNames(ui), QStringList{"Google 搜索"});
         search(ui, "百科");
         QCOMPARE(shownNames(ui), QStringList{"维基百科"});
-        ui.screenshot("resources-3-search");
+        page_fixture::screenshot(ui, "resources-3-search");
         search(ui, "nothing like it");
         QVERIFY(ui.findText("No users found"));
         search(ui, "");
@@ -165,7 +165,7 @@ private slots:
         }
         // The long third answer wraps within the page.
         QVERIFY(texts.at(5)->property("lineCount").toInt() > 1);
-        ui.screenshot("faq");
+        page_fixture::screenshot(ui, "faq");
     }
 };
 

@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(colorOf(ui, "userTimeCardBackground"), kDarkSurfaceColor());
 
         QTRY_COMPARE(ui.find("dueDateLine")->property("text").toString(), QString("2025-01-31  到期"));
-        ui.screenshot("user-time-off");
+        page_fixture::screenshot(ui, "user-time-off");
 
         panel->setProperty("isOn", true);
         QCOMPARE(colorOf(ui, "userTimeHeading"), kGrayColor());
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(colorOf(ui, "usageBarTrack"), QColor(Qt::black));
         QCOMPARE(colorOf(ui, "usageBarFill"), QColor::fromRgba(0xFFFDD835));
         QCOMPARE(ui.find("dueDateLine")->property("text").toString(), QString("2025-01-31  到期"));
-        ui.screenshot("user-time-on");
+        page_fixture::screenshot(ui, "user-time-on");
 
         m_server.setJson(kDuePath, R"({"statusCode":200,"statusText":"ok","data":"2026-06-30 08:00:00"})");
         const qsizetype before = m_server.requestsTo(kDuePath).size();
@@ -107,7 +107,8 @@ private slots:
         QCOMPARE(titles, (QStringList{"充值", "官网", "联系方式", "共享资源", "常见问题"}));
         QVERIFY(ui.find("logoutEntry")->y() > entries.last()->y());
         QVERIFY(ui.find("menuLogo"));
-        ui.screenshot("menu");
+        QTest::qWait(300); // the logo is decoded in the background; only the picture waits for it
+        page_fixture::screenshot(ui, "menu");
 
         LogCapture log;
         UiHarness::click(entries.at(0));

@@ -62,7 +62,7 @@ private slots:
         QVERIFY(!ui.findText("确认密码"));
         // The user field asks for an e-mail keyboard.
         QVERIFY(ui.find("userFieldInput")->property("inputMethodHints").toInt() & Qt::ImhEmailCharactersOnly);
-        ui.screenshot("login-1-login");
+        page_fixture::screenshot(ui, "login-1-login");
 
         UiHarness::click(ui.findText("注册"));
         QCOMPARE(card->form(), LoginCardState::Form::Signup);
@@ -73,14 +73,14 @@ private slots:
         type(ui, "confirmPasswordField", "54321");
         UiHarness::click(ui.find("submitButton"));
         QVERIFY(shown(ui, {"邮箱错误!", "密码不能小于6位", "Password do not match!"}));
-        ui.screenshot("login-2-signup-errors");
+        page_fixture::screenshot(ui, "login-2-signup-errors");
 
         UiHarness::click(ui.findText("登录"));
         UiHarness::click(ui.findText("忘记密码？"));
         QVERIFY(shown(ui, {"重置密码", "点击重置您的账号密码！", "返回"}));
         QVERIFY(placeholderShown(ui, "userField", "用户名"));
         QVERIFY(!ui.find("passwordFieldInput")->isVisible());
-        ui.screenshot("login-3-recover");
+        page_fixture::screenshot(ui, "login-3-recover");
         UiHarness::click(ui.findText("返回"));
         QCOMPARE(card->form(), LoginCardState::Form::Login);
 
@@ -96,7 +96,7 @@ private slots:
         QVERIFY(placeholderShown(ui, "codeField", "验证码"));
         UiHarness::click(ui.find("submitButton"));
         QVERIFY(shown(ui, {"Confirmation code is empty"}));
-        ui.screenshot("login-4-code");
+        page_fixture::screenshot(ui, "login-4-code");
     }
 
     void busyDisablesTheLinksAndAnErrorIsNoticed() {
@@ -112,11 +112,11 @@ private slots:
         QVERIFY(ui.find("submitBusy")->property("running").toBool());
         QVERIFY(!ui.find("switchAuthButton")->isEnabled());
         QVERIFY(!ui.find("forgotPasswordButton")->isEnabled());
-        ui.screenshot("login-5-busy");
+        page_fixture::screenshot(ui, "login-5-busy");
         QTRY_VERIFY(ui.find("switchAuthButton")->isEnabled());
         QVERIFY(!ui.find("submitBusy")->property("running").toBool());
         QVERIFY(shown(ui, {"Error", "账号或密码错误"}));
-        ui.screenshot("login-6-error");
+        page_fixture::screenshot(ui, "login-6-error");
     }
 
     void successPlaysTheExitAndOpensHome() {

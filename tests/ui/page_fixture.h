@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "app/navigator.h"
+#include "app/toast.h"
 #include "platform/secret_store.h"
 #include "support/scripted_server.h"
 #include "support/ui_harness.h"
@@ -81,6 +82,12 @@ inline QQuickItem* createItem(const UiHarness& ui, const QString& file, const QV
     item->setParent(ui.window()->contentItem());
     item->setZ(500);
     return item;
+}
+
+// A screenshot of the page alone, without the start-up probe's toast over it.
+inline void screenshot(const UiHarness& ui, const QString& name) {
+    AppServices::toast().dismiss();
+    ui.screenshot(name);
 }
 
 // Items with this objectName under root, in depth-first (visual list) order.

@@ -67,7 +67,7 @@ private slots:
         QQuickItem* row = ui.find("noticeRow");
         const qreal start = row->x();
         QTRY_VERIFY(row->x() < start);
-        ui.screenshot("pay-1-page");
+        page_fixture::screenshot(ui, "pay-1-page");
     }
 
     void choicesAndOrder() {
@@ -80,7 +80,7 @@ private slots:
         UiHarness::click(ui.find("payButton"));
         QVERIFY(ui.findText("请选择卡类型"));
         QVERIFY(!ui.findText("请选择支付方式"));
-        ui.screenshot("pay-2-choose-card");
+        page_fixture::screenshot(ui, "pay-2-choose-card");
 
         UiHarness::click(ui.find("card-年卡"));
         QCOMPARE(faceOf(ui, "年卡"), kYellowColor());
@@ -94,7 +94,7 @@ private slots:
         UiHarness::click(ui.find("payButton"));
         QTRY_COMPARE(m_launcher->opened, QStringList{"http://127.0.0.1:9/pay/order-1"});
         QCOMPARE(m_server.requestsTo("/ssr/ssr-pay-order/rechargeTypeTwo/3/qqpay").size(), 1);
-        ui.screenshot("pay-3-chosen");
+        page_fixture::screenshot(ui, "pay-3-chosen");
 
         // Another card moves the mark and sends nothing.
         UiHarness::click(ui.find("card-季卡"));
