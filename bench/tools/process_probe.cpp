@@ -1,6 +1,6 @@
 // nimbrel-bench-probe: starts a program once and prints, one "name value" line each, the time to
-// its first frame, the time to a later ready mark, its resident memory after an idle spell and
-// the CPU time it used over a further idle window.
+// its first frame and the CPU time it used until then, the time to a later ready mark, its resident memory
+// after an idle spell and the CPU time it used over a further idle window.
 #include "probe_options.h"
 #include "proc_stats.h"
 #include "running_program.h"
@@ -29,6 +29,9 @@ int measure(const ProbeOptions& options) {
         return 1;
     }
     std::printf("first_frame_ms %.1f\n", millisecondsSince(program.startedAt()));
+    // CPU time spent up to the first frame: steadier than wall time on a busy machine.
+    if (const auto cpu = cpuSeconds(program.pid()))
+        std::printf("first_frame_cpu_ms %.0f\n", *cpu * 1000);
     if (options.readyText) {
         const auto isReady = [&](std::string_view line) {
             return line.find(*options.readyText) != line.npos;
