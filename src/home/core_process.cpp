@@ -51,7 +51,8 @@ void CoreProcess::drain(QProcess::ProcessChannel channel) {
     if (m_failed)
         return;
     QStringDecoder& decoder = channel == QProcess::StandardOutput ? m_outputDecoder : m_errorDecoder;
-    const QString discarded = decoder.decode(bytes);
+    // The text itself is of no use; decoding only checks it.
+    static_cast<void>(QString(decoder.decode(bytes)));
     if (decoder.hasError())
         fail(channel == QProcess::StandardOutput ? QStringLiteral("standard output is not valid UTF-8")
                                                  : QStringLiteral("standard error is not valid UTF-8"));

@@ -14,10 +14,8 @@ void CommandQueue::append(const Command& command) {
 }
 
 void CommandQueue::startNext() {
-    if (m_waiting.empty()) {
-        emit idle();
+    if (m_waiting.empty())
         return;
-    }
     const Command command = m_waiting.front();
     m_waiting.pop_front();
     m_running = new QProcess(this);

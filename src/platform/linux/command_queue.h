@@ -24,10 +24,6 @@ public:
     void append(const Command& command);
     [[nodiscard]] bool isIdle() const { return m_running == nullptr && m_waiting.empty(); }
 
-signals:
-    // The queue ran out of commands.
-    void idle();
-
 private:
     void startNext();
     void finishCurrent(const QString& failure);
