@@ -20,6 +20,9 @@ void prepareStyleAndFonts() {
 }
 
 QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine) {
+    // Qt 6.4 does not search the resource root for modules: without this, QML types from one
+    // folder of the module are unknown in another.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Nimbrel/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return nullptr;

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Nimbrel
-// Qt 6.4 does not search qrc:/qt/qml for modules, so the panels of the sibling folder come in by path.
-import "../views"
 
 // The main screen: one scrollable column on a background coloured by the connection state,
 // in front of the side menu.
@@ -18,7 +16,7 @@ Page {
 
     Component {
         id: menuComponent
-        Rectangle { objectName: "menuPlaceholder"; color: Material.color(Material.Indigo) }
+        MenuScreen {}
     }
 
     ZoomDrawer {
@@ -62,7 +60,7 @@ Page {
                         isOn: homeState.isOn
                     }
 
-                    Item { objectName: "userTimeSlot"; width: parent.width; height: 150 }
+                    UserTime { x: 20; width: parent.width - 40; isOn: homeState.isOn }
 
                     Item {
                         objectName: "mapArea"
