@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Nimbrel
-// QML types of another folder of this module are found only through their folder (Qt 6.4).
-import "../home"
 
 // The side menu behind the home page. The drawer that shows it connects closeRequested.
 Rectangle {
