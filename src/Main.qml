@@ -49,8 +49,8 @@ ApplicationWindow {
                 stack.replace(stack.currentItem, root.routeTable[route]);
                 break;
             case "popAndPush":
-                stack.pop(null, StackView.Immediate);
-                stack.push(root.routeTable[route]);
+                // Pop the current page, push the route: the stack keeps what was below.
+                stack.replace(stack.currentItem, root.routeTable[route]);
                 break;
             case "pop":
                 stack.pop();

@@ -16,7 +16,7 @@ Page {
 
     Component {
         id: menuComponent
-        MenuScreen {}
+        MenuScreen { onCloseRequested: drawer.close() }
     }
 
     ZoomDrawer {
