@@ -8,9 +8,16 @@
 #include <QTimer>
 
 namespace {
-void schedulePlaceholder(int delayMs) {
+// Each core start is numbered. A placeholder due from an older start must not overwrite the
+// configuration that a newer connect has just written for its own core; the newer start scrubs
+// the file with its own placeholder.
+quint64 latestStart = 0;
+
+void schedulePlaceholder(int delayMs, quint64 startNumber) {
     // Not bound to the run or the page: the user id must leave the disk in any case.
-    QTimer::singleShot(delayMs, [] {
+    QTimer::singleShot(delayMs, [startNumber] {
+        if (startNumber != latestStart)
+            return;
         core_config::loadNewJsonData(core_config::kPlaceholderTemplate, core_config::kPlaceholderValue);
     });
 }
@@ -21,6 +28,7 @@ void CoreProcess::start(const Timing& timing) {
         {QStringLiteral("connect"), QString::fromStdString(core_platform::coreExecutableName())});
     logLine(QStringLiteral("启动exe文件中111====================================================>>>>"));
     auto* run = new CoreProcess(program, timing);
+    run->m_startNumber = ++latestStart;
     QTimer::singleShot(timing.startDelayMs, run, &CoreProcess::launch);
 }
 
@@ -41,7 +49,7 @@ void CoreProcess::launch() {
 
 void CoreProcess::onStarted() {
     logLine(QStringLiteral("启动exe文件中====================================================>>>>"));
-    schedulePlaceholder(m_timing.placeholderDelayMs);
+    schedulePlaceholder(m_timing.placeholderDelayMs, m_startNumber);
 }
 
 void CoreProcess::drain(QProcess::ProcessChannel channel) {
@@ -71,7 +79,7 @@ void CoreProcess::onError(QProcess::ProcessError error) {
     case QProcess::FailedToStart:
         fail(m_process.errorString());
         // The live configuration must not stay on disk just because the core never ran.
-        schedulePlaceholder(m_timing.placeholderDelayMs);
+        schedulePlaceholder(m_timing.placeholderDelayMs, m_startNumber);
         deleteLater();
         return;
     case QProcess::Crashed:

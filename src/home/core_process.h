@@ -32,6 +32,7 @@ private:
 
     QString m_program;
     Timing m_timing;
+    quint64 m_startNumber = 0;
     QProcess m_process;
     QStringDecoder m_outputDecoder{QStringDecoder::Utf8};
     QStringDecoder m_errorDecoder{QStringDecoder::Utf8};
