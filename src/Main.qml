@@ -24,6 +24,8 @@ ApplicationWindow {
         "/answer": answerRoute
     })
 
+    // The first page comes from a Component too, so the StackView destroys it once replaced.
+    Component { id: loadingPage; LoadingScreen {} }
     Component { id: homeRoute; HomePage {} }
     Component { id: loginRoute; LoginPage {} }
     Component { id: serverListRoute; ServerListPage {} }
@@ -35,7 +37,7 @@ ApplicationWindow {
         id: stack
         objectName: "stack"
         anchors.fill: parent
-        initialItem: LoadingScreen {}
+        initialItem: loadingPage
     }
 
     Connections {
