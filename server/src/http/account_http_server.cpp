@@ -33,6 +33,8 @@ std::string_view errorText(int httpStatus) {
 AccountHttpServer::AccountHttpServer(AccountServer& server)
     : m_server(server), m_http(std::make_unique<httplib::Server>()) {
     m_http->set_payload_max_length(server.settings().maxBodyBytes);
+    // Answers go out as headers and body in separate writes; without this each waits for a delayed ACK.
+    m_http->set_tcp_nodelay(true);
     // The library's default adds SO_REUSEPORT, which would let a second server share a busy port unnoticed.
     m_http->set_socket_options([](socket_t socket) {
         const int yes = 1;
