@@ -12,6 +12,7 @@
 #include "service/vpn_service.h"
 #include "utils/global_config.h"
 #include "utils/http_manager.h"
+#include "utils/json_text.h"
 #include "utils/qm_common.h"
 
 #include <QJsonArray>
@@ -21,23 +22,6 @@
 namespace {
 const QString kClosing = QStringLiteral("关闭中...");
 
-// A JSON value as one log line: texts bare, everything else as compact JSON.
-QString jsonText(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', 17);
-    default:
-        return QStringLiteral("null");
-    }
-}
 } // namespace
 
 HomePageState::HomePageState(QObject* parent) : QObject(parent) {

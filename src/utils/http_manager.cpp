@@ -7,6 +7,7 @@
 #include "build_settings.h"
 #include "platform/secret_store.h"
 #include "utils/global_config.h"
+#include "utils/json_text.h"
 #include "utils/qm_common.h"
 #include "utils/reply_timeouts.h"
 
@@ -62,25 +63,6 @@ DecodedBody decodeBody(const QByteArray& body) {
 bool hasStatus(const QJsonObject& envelope, int status) {
     const QJsonValue code = envelope.value(QStringLiteral("statusCode"));
     return code.isDouble() && code.toDouble() == status;
-}
-
-QString jsonText(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', 17);
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("null");
 }
 
 // "statusCode" and "statusText" only: "data" may hold tokens and credentials.

@@ -4,7 +4,7 @@
 #include "app/log.h"
 #include "app/toast.h"
 #include "platform/url_launcher.h"
-#include "resources/json_text.h"
+#include "utils/json_text.h"
 #include "service/vpn_service.h"
 #include "utils/http_manager.h"
 

@@ -10,6 +10,7 @@
 #include "entity/line_selection.h"
 #include "service/vpn_service.h"
 #include "utils/global_config.h"
+#include "utils/json_text.h"
 #include "utils/qm_common.h"
 
 #include <QFileInfo>
@@ -28,30 +29,6 @@ const QColor kConnectedGreen = QColor::fromRgba(0xFF1ABB1D);
 const QColor kShade = QColor::fromRgba(0x15000000);
 
 const QString kFlagPlaceholder = QStringLiteral("assets/flags/placeholder.png");
-
-// How a value reads when shown or stored as text: texts as they are, whole numbers without a
-// fraction, null and absent values as "null".
-QString textForm(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        const qint64 whole = value.toInteger();
-        return static_cast<double>(whole) == number ? QString::number(whole) : QString::number(number);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("null");
-}
 
 // The flag is named after the line; a name that would reach outside the flags folder, or that has
 // no picture, shows the placeholder.
@@ -135,10 +112,10 @@ void RecentConnectionState::chooseCard(int index) {
         toast.showInfo(QStringLiteral("请先断开VPN以后再切换节点！"));
         return;
     }
-    setSelectedId(textForm(line.id));
-    storeLineSelection(textForm(line.ssrAddress), textForm(line.id),
-                       textForm(line.name) + QLatin1Char('-') + textForm(line.region));
-    toast.showSuccess(QStringLiteral("已为您切换至【") + textForm(line.name) + QStringLiteral("】线路"));
+    setSelectedId(jsonText(line.id));
+    storeLineSelection(jsonText(line.ssrAddress), jsonText(line.id),
+                       jsonText(line.name) + QLatin1Char('-') + jsonText(line.region));
+    toast.showSuccess(QStringLiteral("已为您切换至【") + jsonText(line.name) + QStringLiteral("】线路"));
 }
 
 QVariantList RecentConnectionState::cards() const {
@@ -150,7 +127,7 @@ QVariantList RecentConnectionState::cards() const {
 }
 
 QVariantMap RecentConnectionState::cardFor(const LineSummary& line) const {
-    const bool selected = textForm(line.id) == m_selectedId;
+    const bool selected = jsonText(line.id) == m_selectedId;
     const bool connected = m_isOn && selected;
 
     QColor cardColor;
@@ -167,10 +144,10 @@ QVariantMap RecentConnectionState::cardFor(const LineSummary& line) const {
     }
 
     return {
-        {QStringLiteral("name"), textForm(line.name)},
-        {QStringLiteral("region"), textForm(line.region)},
+        {QStringLiteral("name"), jsonText(line.name)},
+        {QStringLiteral("region"), jsonText(line.region)},
         {QStringLiteral("userCountText"),
-         QStringLiteral(" [ ") + textForm(line.userCount) + QStringLiteral("人 ]")},
+         QStringLiteral(" [ ") + jsonText(line.userCount) + QStringLiteral("人 ]")},
         {QStringLiteral("flagSource"), flagFor(line.name)},
         {QStringLiteral("abnormal"), line.status.isDouble() && line.status.toDouble() == -1},
         {QStringLiteral("selected"), selected},

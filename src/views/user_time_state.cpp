@@ -4,7 +4,7 @@
 #include "app/constants.h"
 #include "app/log.h"
 #include "app/navigator.h"
-#include "resources/json_text.h"
+#include "utils/json_text.h"
 #include "service/vpn_service.h"
 
 UserTimeState::UserTimeState(QObject* parent) : QObject(parent) {

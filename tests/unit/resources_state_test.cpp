@@ -1,5 +1,5 @@
 #include "app/app_services.h"
-#include "resources/json_text.h"
+#include "utils/json_text.h"
 #include "resources/resources_state.h"
 #include "support/log_capture.h"
 #include "support/recording_url_launcher.h"
