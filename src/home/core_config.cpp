@@ -103,9 +103,11 @@ void loadJsonData() {
     logLine(QStringLiteral("打印json数据================================> ") +
             valueText(child(server, "address")));
     logLine(valueText(child(server, "port")));
+    // The user first: adding a missing member to the server object can move its members, and
+    // with them the users list that user points into.
+    (*user)["id"] = std::string(build_settings::linkResetUserId);
     (*server)["address"] = kLinkAddress.toStdString();
     (*server)["port"] = kLinkPort;
-    (*user)["id"] = std::string(build_settings::linkResetUserId);
     const std::string compact = config.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(compact.data(), static_cast<qint64>(compact.size())) !=
