@@ -35,6 +35,9 @@ int main(int argc, char* argv[]) {
         window.bringToFront();
     });
 
+    // Start reading the stored login token now; the first request would otherwise wait for it.
+    static_cast<void>(AppServices::secretStore());
+
     shell::prepareStyleAndFonts();
     QQmlApplicationEngine engine;
     QQuickWindow* mainWindow = shell::loadMainWindow(engine);
