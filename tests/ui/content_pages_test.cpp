@@ -57,9 +57,7 @@ private slots:
     }
 
     void init() {
-        auto launcher = std::make_unique<RecordingUrlLauncher>();
-        m_launcher = launcher.get();
-        AppServices::setUrlLauncher(std::move(launcher));
+        m_launcher = RecordingUrlLauncher::install();
     }
 
     void resourcesBeforeAndAfterTheReply() {

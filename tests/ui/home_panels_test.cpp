@@ -47,9 +47,7 @@ private slots:
     void init() {
         GlobalConfig::reset();
         GlobalConfig::api = m_server.baseUrl() + "/ssr";
-        auto launcher = std::make_unique<RecordingUrlLauncher>();
-        m_launcher = launcher.get();
-        AppServices::setUrlLauncher(std::move(launcher));
+        m_launcher = RecordingUrlLauncher::install();
     }
 
     void userTimeTextAndColours() {

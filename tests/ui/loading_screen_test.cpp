@@ -73,9 +73,7 @@ private slots:
 
     void contactOpensTheContactAddress() {
         allCandidates(refusedUrl());
-        auto launcher = std::make_unique<RecordingUrlLauncher>();
-        RecordingUrlLauncher* recording = launcher.get();
-        AppServices::setUrlLauncher(std::move(launcher));
+        RecordingUrlLauncher* recording = RecordingUrlLauncher::install();
         UiHarness ui;
         QVERIFY(QTest::qWaitFor([&] { return ui.findText("联系我们") != nullptr; }, 10000));
         UiHarness::click(ui.findText("联系我们"));

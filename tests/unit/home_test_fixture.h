@@ -38,9 +38,7 @@ public:
         auto proxy = std::make_unique<FakeSystemProxy>();
         m_proxy = proxy.get();
         AppServices::setSystemProxy(std::move(proxy));
-        auto launcher = std::make_unique<RecordingUrlLauncher>();
-        m_launcher = launcher.get();
-        AppServices::setUrlLauncher(std::move(launcher));
+        m_launcher = RecordingUrlLauncher::install();
         m_base = std::make_unique<QTemporaryDir>();
         QVERIFY(m_base->isValid());
         AppPaths::setBaseDirectory(m_base->path());

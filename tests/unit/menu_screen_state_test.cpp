@@ -41,9 +41,7 @@ private slots:
     void init() {
         AppServices::resetUi();
         GlobalConfig::reset();
-        auto launcher = std::make_unique<RecordingUrlLauncher>();
-        m_launcher = launcher.get();
-        AppServices::setUrlLauncher(std::move(launcher));
+        m_launcher = RecordingUrlLauncher::install();
     }
 
     void entriesInOrder() {

@@ -46,9 +46,7 @@ private slots:
 
     void init() {
         AppServices::resetUi();
-        auto launcher = std::make_unique<RecordingUrlLauncher>();
-        m_launcher = launcher.get();
-        AppServices::setUrlLauncher(std::move(launcher));
+        m_launcher = RecordingUrlLauncher::install();
     }
 
     void builtInCardsAndMethods() {

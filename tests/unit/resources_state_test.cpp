@@ -65,9 +65,7 @@ private slots:
 
     void init() {
         AppServices::resetUi();
-        auto launcher = std::make_unique<RecordingUrlLauncher>();
-        m_launcher = launcher.get();
-        AppServices::setUrlLauncher(std::move(launcher));
+        m_launcher = RecordingUrlLauncher::install();
         m_server.setJson(kListPath, kSites);
     }
 
