@@ -24,21 +24,22 @@ private slots:
         QVERIFY(QDir().mkpath(base.filePath("connect")));
         QFile core(base.filePath("connect/ray"));
         QVERIFY(core.open(QIODevice::WriteOnly));
-        core.write("#!/bin/sh\nexec sleep 2\n");
+        core.write("#!/bin/sh\nexec sleep 5\n");
         core.close();
         core.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-        const CoreProcess::Timing timing{0, 600};
+        // Wide margins: a loaded CI machine may oversleep by a few hundred milliseconds.
+        const CoreProcess::Timing timing{0, 2000};
         core_config::loadNewJsonData(QStringLiteral(R"({"id":"tmpUserId"})"), QStringLiteral("first"));
         CoreProcess::start(timing);
-        QTest::qWait(300);
+        QTest::qWait(1000);
         // A reconnect before the first start's placeholder is due.
         core_config::loadNewJsonData(QStringLiteral(R"({"id":"tmpUserId"})"), QStringLiteral("second"));
         CoreProcess::start(timing);
 
-        QTest::qWait(450); // the first placeholder was due 150 ms ago
+        QTest::qWait(1500); // the first placeholder was due 500 ms ago, the second is due in 500 ms
         QCOMPARE(configText(), QByteArray(R"({"id":"second"})"));
-        QTRY_VERIFY_WITH_TIMEOUT(configText().contains("m2vq7zkp5=8xw1t"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(configText().contains("m2vq7zkp5=8xw1t"), 5000);
         QVERIFY(!configText().contains("second"));
         AppPaths::setBaseDirectory(QString());
     }

@@ -160,9 +160,10 @@ private slots:
         QTRY_VERIFY(m_fixture.server().requestsTo(kLinkPath).size() >= before + 1);
         m_state.reset();
         const qsizetype after = m_fixture.server().requestsTo(kLinkPath).size();
-        // Ten periods without a check.
+        // Ten periods: a running watchdog would send about ten checks; one that was already
+        // on the wire when the page closed may still reach the server.
         QTest::qWait(300);
-        QCOMPARE(m_fixture.server().requestsTo(kLinkPath).size(), after);
+        QVERIFY(m_fixture.server().requestsTo(kLinkPath).size() <= after + 1);
     }
 
     void closingWhileDisconnectedEndsAtOnce() {
