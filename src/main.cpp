@@ -1,13 +1,21 @@
 #include "app/app_services.h"
+#include "app/exit_handling.h"
 #include "app/log.h"
 #include "app/shell.h"
 #include "app/window_control.h"
+#include "home/leftover_cleanup.h"
 #include "platform/single_instance.h"
+#include "platform/tray.h"
+#include "platform/tray_icon.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(NimbrelPlugin)
 
@@ -35,6 +43,10 @@ int main(int argc, char* argv[]) {
         window.bringToFront();
     });
 
+    installExitHandling(app, [] { QCoreApplication::quit(); });
+    // Left from a run that did not end cleanly (a crash, a power cut); nothing connects before it.
+    cleanUpAfterEarlierRun();
+
     // Start reading the stored login token now; the first request would otherwise wait for it.
     static_cast<void>(AppServices::secretStore());
 
@@ -46,8 +58,14 @@ int main(int argc, char* argv[]) {
     // Start-up measurements: one line when the first frame is on screen.
     if (qEnvironmentVariableIsSet("NIMBREL_REPORT_FIRST_FRAME")) {
         QObject::connect(
-            mainWindow, &QQuickWindow::frameSwapped, mainWindow, [] { logLine(QStringLiteral("first frame")); },
-            Qt::SingleShotConnection);
+            mainWindow, &QQuickWindow::frameSwapped, mainWindow,
+            [] { logLine(QStringLiteral("first frame")); }, Qt::SingleShotConnection);
     }
+    // After the first frame is under way: the menu's widgets are not needed to show the window.
+    std::unique_ptr<TrayIcon> trayIcon;
+    QTimer::singleShot(0, &app, [&trayIcon] {
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            trayIcon = std::make_unique<TrayIcon>(AppServices::tray());
+    });
     return QApplication::exec();
 }

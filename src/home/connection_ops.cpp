@@ -4,20 +4,24 @@
 #include "app/app_services.h"
 #include "app/log.h"
 #include "home/core_platform.h"
-#include "platform/system_proxy.h"
+#include "home/proxy_journal.h"
 
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTimer>
 
-#include <functional>
 #include <optional>
 
 namespace {
 const QString kProxyHost = QStringLiteral("127.0.0.1");
 constexpr quint16 kCorePort = 10809;
+// Counts proxy sets: a clear that finishes after a newer set must leave that set's journal.
+quint64 proxySets = 0;
 
 using CommandDone = std::function<void(std::optional<int> exitCode, const QByteArray& output)>;
+using ListenerFound = std::function<void(std::optional<std::int64_t> pid)>;
 
 // Runs a command without blocking. done gets its exit code and standard output, or no code when the
 // command could not be run or crashed.
@@ -57,38 +61,84 @@ bool isBundledCore(std::int64_t pid) {
     return !running.isEmpty() && running == core;
 }
 
-void endListener(const QByteArray& listing) {
-    const auto pid =
-        core_platform::findListener(std::string_view(listing.constData(), listing.size()), kCorePort);
-    if (!pid)
-        return;
-    if (!isBundledCore(*pid)) {
-        logLine(QStringLiteral("Port %1 belongs to another program; it is left running.").arg(kCorePort));
-        return;
-    }
-    runCommand(core_platform::terminateCommand(*pid), [](std::optional<int> exitCode, const QByteArray&) {
-        logLine(QStringLiteral("Process terminated with result: ") +
-                (exitCode ? QString::number(*exitCode) : QStringLiteral("not run")));
-    });
-}
-} // namespace
-
-void killPort() {
+// The process listening on the core's port, as far as this user can see. Nothing when the listing
+// command can not be run.
+void findCorePortListener(ListenerFound done) {
+    const auto parse = [done](const QByteArray& listing) {
+        done(core_platform::findListener(std::string_view(listing.constData(), listing.size()), kCorePort));
+    };
     if (const auto listing = core_platform::listingCommand()) {
-        runCommand(*listing, [](std::optional<int> exitCode, const QByteArray& output) {
+        runCommand(*listing, [parse, done](std::optional<int> exitCode, const QByteArray& output) {
             if (exitCode)
-                endListener(output);
+                parse(output);
+            else
+                done(std::nullopt);
         });
         return;
     }
     // The system is read directly; still after the caller went on, like the command.
-    QTimer::singleShot(0, [] { endListener(QByteArray()); });
+    QTimer::singleShot(0, [parse] { parse(QByteArray()); });
+}
+
+// Whether anything, also a process of another user, listens on the core's address.
+bool coreAddressTaken() {
+    QTcpServer probe;
+    return !probe.listen(QHostAddress(kProxyHost), kCorePort);
+}
+} // namespace
+
+void killPort(std::function<void(bool coreEnded)> done) {
+    findCorePortListener([done](std::optional<std::int64_t> pid) {
+        const auto report = [done](bool ended) {
+            if (done)
+                done(ended);
+        };
+        if (!pid) {
+            report(false);
+            return;
+        }
+        if (!isBundledCore(*pid)) {
+            logLine(QStringLiteral("Port %1 belongs to another program; it is left running.").arg(kCorePort));
+            report(false);
+            return;
+        }
+        runCommand(core_platform::terminateCommand(*pid),
+                   [report](std::optional<int> exitCode, const QByteArray&) {
+                       logLine(QStringLiteral("Process terminated with result: ") +
+                               (exitCode ? QString::number(*exitCode) : QStringLiteral("not run")));
+                       report(exitCode == 0);
+                   });
+    });
+}
+
+void checkCorePort(std::function<void(CorePort)> done) {
+    findCorePortListener([done](std::optional<std::int64_t> pid) {
+        if (pid)
+            done(isBundledCore(*pid) ? CorePort::HeldByOurCore : CorePort::HeldByAnotherProgram);
+        else
+            done(coreAddressTaken() ? CorePort::HeldByAnotherProgram : CorePort::Free);
+    });
 }
 
 void startProxy() {
+    ++proxySets;
+    proxy_journal::record(kProxyHost, kCorePort);
     AppServices::systemProxy().setHttpProxy(kProxyHost, kCorePort);
 }
 
-void stopProxy() {
-    AppServices::systemProxy().clear();
+void stopProxy(SystemProxy::ChangeDone done) {
+    AppServices::systemProxy().clear([setsBefore = proxySets, done](bool cleared) {
+        if (cleared && proxySets == setsBefore)
+            proxy_journal::remove();
+        if (done)
+            done(cleared);
+    });
+}
+
+QString coreProxyHost() {
+    return kProxyHost;
+}
+
+quint16 coreProxyPort() {
+    return kCorePort;
 }

@@ -32,4 +32,10 @@ struct Command {
 // The command that ends a process by force; its exit code is 0 when the process was ended.
 [[nodiscard]] Command terminateCommand(std::int64_t pid);
 
+// The core must not outlive the client. Where the system does that from inside the new process
+// (Linux), prepareCoreChild runs in it before the core executes; where it does that from outside
+// (Windows job objects), bindCoreToClient runs once the core started. Each does nothing elsewhere.
+void prepareCoreChild(std::int64_t clientPid);
+void bindCoreToClient(std::int64_t corePid);
+
 } // namespace core_platform

@@ -5,6 +5,7 @@
 #include "home/core_config.h"
 #include "home/core_platform.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -43,11 +44,16 @@ CoreProcess::CoreProcess(const QString& program, const Timing& timing)
 }
 
 void CoreProcess::launch() {
+#ifdef Q_OS_UNIX
+    m_process.setChildProcessModifier(
+        [clientPid = QCoreApplication::applicationPid()] { core_platform::prepareCoreChild(clientPid); });
+#endif
     // No working directory or environment of its own: the core finds config.json beside itself.
     m_process.start(m_program, {QStringLiteral("run")});
 }
 
 void CoreProcess::onStarted() {
+    core_platform::bindCoreToClient(m_process.processId());
     logLine(QStringLiteral("启动exe文件中====================================================>>>>"));
     schedulePlaceholder(m_timing.placeholderDelayMs, m_startNumber);
 }

@@ -18,9 +18,22 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QPointer>
 
 namespace {
 const QString kClosing = QStringLiteral("关闭中...");
+
+// The confirmed close while connected: clean up, then end the program a little later. The page may
+// be gone by then; the clean-up does not need it.
+void closeWhileConnected(int closeDelayMs) {
+    AppServices::toast().showInfo(kClosing);
+    ::killPort();
+    ::stopProxy();
+    core_config::loadJsonData();
+    // The dialog stays up meanwhile; the clean-up is not waited for.
+    WindowControl* window = &AppServices::window();
+    QTimer::singleShot(closeDelayMs, window, [window] { window->destroy(); });
+}
 
 } // namespace
 
@@ -58,8 +71,22 @@ void HomePageState::connectRoad() {
         AppServices::toast().showError(QStringLiteral("请先选择加速线路！"));
         return;
     }
-    logLine(QStringLiteral("选择加速线路>>>>") + *lineId);
-    VpnService::v2rayInfo(*lineId, this, [this](const QJsonObject& envelope) { onCredentials(envelope); });
+    // A port held by another program would leave the page "connected" with nothing working.
+    checkCorePort([page = QPointer<HomePageState>(this), lineId = *lineId](CorePort port) {
+        if (!page)
+            return;
+        if (port == CorePort::HeldByAnotherProgram) {
+            logLine(QStringLiteral("Port 10809 is held by another program; not connecting."));
+            AppServices::toast().showError(QStringLiteral("端口10809已被其他程序占用，无法连接"));
+            return;
+        }
+        page->requestCredentials(lineId);
+    });
+}
+
+void HomePageState::requestCredentials(const QString& lineId) {
+    logLine(QStringLiteral("选择加速线路>>>>") + lineId);
+    VpnService::v2rayInfo(lineId, this, [this](const QJsonObject& envelope) { onCredentials(envelope); });
 }
 
 void HomePageState::onCredentials(const QJsonObject& envelope) {
@@ -125,18 +152,16 @@ void HomePageState::onWindowEvent(const QString& eventName) {
 }
 
 void HomePageState::onCloseRequested() {
-    const int closeDelayMs = m_closeDelayMs;
     AppServices::dialogs().confirm(QStringLiteral("确定退出吗？"), QString(), QStringLiteral("取消"),
-                                   QStringLiteral("确定"), nullptr, [closeDelayMs] {
-                                       AppServices::toast().showInfo(kClosing);
-                                       ::killPort();
-                                       ::stopProxy();
-                                       core_config::loadJsonData();
-                                       // The dialog stays up meanwhile; the clean-up is not waited for.
-                                       WindowControl* window = &AppServices::window();
-                                       QTimer::singleShot(closeDelayMs, window,
-                                                          [window] { window->destroy(); });
-                                   });
+                                   QStringLiteral("确定"), nullptr,
+                                   [closeDelayMs = m_closeDelayMs] { closeWhileConnected(closeDelayMs); });
+}
+
+void HomePageState::quitFromTray() {
+    if (m_isOn)
+        closeWhileConnected(m_closeDelayMs);
+    else
+        AppServices::window().destroy();
 }
 
 void HomePageState::checkVersion() {

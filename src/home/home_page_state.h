@@ -48,6 +48,10 @@ public:
 
     void onWindowEvent(const QString& eventName) override;
 
+    [[nodiscard]] bool isConnected() const override { return m_isOn; }
+    void toggleConnection() override { pressBtn(); }
+    void quitFromTray() override;
+
     [[nodiscard]] int watchdogIntervalMs() const { return m_watchdogIntervalMs; }
     void setWatchdogIntervalMs(int ms);
     [[nodiscard]] int coreStartDelayMs() const { return m_coreStartDelayMs; }
@@ -64,6 +68,7 @@ signals:
 private:
     void setIsOn(bool on);
     void connectRoad();
+    void requestCredentials(const QString& lineId);
     void disconnectRoad();
     void onCredentials(const QJsonObject& envelope);
     void checkLink();

@@ -23,10 +23,30 @@ public:
                 logLine(QStringLiteral("System proxy change failed: WinINet refused the proxy"));
         });
     }
-    void clear() override {
-        QTimer::singleShot(0, [] {
-            if (!wininet_proxy::clear())
+    void clear(ChangeDone done) override {
+        QTimer::singleShot(0, [done] {
+            const bool cleared = wininet_proxy::clear();
+            if (!cleared)
                 logLine(QStringLiteral("System proxy change failed: WinINet refused the reset"));
+            if (done)
+                done(cleared);
+        });
+    }
+    void read(ReadDone done) override {
+        QTimer::singleShot(0, [done] {
+            const auto setting = wininet_proxy::read();
+            if (!setting) {
+                done(std::nullopt);
+                return;
+            }
+            // "host:port" for every protocol is what this client writes; other forms are not ours.
+            const QString server = QString::fromStdWString(setting->server);
+            const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
+            ProxySetting result;
+            result.manual = setting->manual;
+            result.host = colon < 0 ? server : server.left(colon);
+            result.port = colon < 0 ? 0 : static_cast<quint16>(server.mid(colon + 1).toUInt());
+            done(result);
         });
     }
 };

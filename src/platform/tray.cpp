@@ -1,5 +1,8 @@
 #include "platform/tray.h"
 
+#include "app/app_services.h"
+#include "app/window_control.h"
+
 #include <algorithm>
 
 void Tray::addListener(TrayListener* listener) {
@@ -13,4 +16,33 @@ void Tray::removeListener(TrayListener* listener) {
 
 bool Tray::hasListener(const TrayListener* listener) const {
     return std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end();
+}
+
+TrayListener* Tray::current() const {
+    return m_listeners.empty() ? nullptr : m_listeners.back();
+}
+
+QString Tray::connectionActionText() const {
+    const TrayListener* listener = current();
+    return listener && listener->isConnected() ? QStringLiteral("断开") : QStringLiteral("连接");
+}
+
+bool Tray::canToggleConnection() const {
+    return current() != nullptr;
+}
+
+void Tray::toggleConnection() {
+    if (TrayListener* listener = current())
+        listener->toggleConnection();
+}
+
+void Tray::showWindow() {
+    AppServices::window().bringToFront();
+}
+
+void Tray::quit() {
+    if (TrayListener* listener = current())
+        listener->quitFromTray();
+    else
+        AppServices::window().destroy();
 }

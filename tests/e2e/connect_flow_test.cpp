@@ -5,6 +5,7 @@
 #include "app/window_control.h"
 #include "common/line_user_id.h"
 #include "home/home_page_state.h"
+#include "support/desktop_probes.h"
 #include "support/log_capture.h"
 #include "support/scripted_server.h"
 #include "support/toast_recorder.h"
@@ -34,12 +35,6 @@ const QByteArray kInfoPath = "/ssr/ssr-line/v2rayWinInfo/7";
 const QByteArray kPlaceholder = R"({"ip":"127.0.0.1","port":"8080","type":"m2vq7zkp5=8xw1t"})";
 const QByteArray kPage = "<html><body>reached through the line</body></html>";
 
-bool portAccepts(quint16 port) {
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, port);
-    return probe.waitForConnected(200);
-}
-
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -48,13 +43,6 @@ QByteArray readFile(const QString& path) {
 quint16 freePort() {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-QString gsettingsGet(const QString& schema, const QString& key) {
-    QProcess process;
-    process.start("gsettings", {"get", schema, key});
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 // The client's configuration as the account server sends it: the core's HTTP inbound on 10809

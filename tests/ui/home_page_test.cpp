@@ -1,3 +1,4 @@
+// test-needs: port10809
 #include "app/app_services.h"
 #include "app/constants.h"
 #include "app/navigator.h"

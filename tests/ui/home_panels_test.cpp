@@ -3,8 +3,8 @@
 #include "app/constants.h"
 #include "app/navigator.h"
 #include "app/window_control.h"
-#include "platform/system_proxy.h"
 #include "support/log_capture.h"
+#include "support/recording_system_proxy.h"
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
 #include "support/test_main.h"
@@ -16,13 +16,6 @@
 
 namespace {
 const QByteArray kDuePath = "/ssr/ssr-user/dueDate";
-
-class CountingProxy : public SystemProxy {
-public:
-    int clears = 0;
-    void setHttpProxy(const QString&, quint16) override {}
-    void clear() override { ++clears; }
-};
 
 QColor colorOf(const UiHarness& ui, const QString& objectName) {
     QQuickItem* item = ui.find(objectName);
@@ -147,8 +140,8 @@ private slots:
     }
 
     void logoutStepsRun() {
-        auto proxy = std::make_unique<CountingProxy>();
-        CountingProxy* counting = proxy.get();
+        auto proxy = std::make_unique<RecordingSystemProxy>();
+        RecordingSystemProxy* recording = proxy.get();
         AppServices::setSystemProxy(std::move(proxy));
         UiHarness ui;
         QQuickItem* menu =
@@ -161,7 +154,7 @@ private slots:
         QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::nullopt);
         QCOMPARE(GlobalConfig::openFlag, false);
         QVERIFY(!AppServices::window().isPreventClose());
-        QCOMPARE(counting->clears, 1);
+        QCOMPARE(recording->calls, QStringList{"clear"});
         QVERIFY(log.lines().contains("退出中..."));
         QVERIFY(ui.waitForPage("LoginPage"));
         QCOMPARE(AppServices::navigator().stack(), QStringList{"/login"});

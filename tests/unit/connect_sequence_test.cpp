@@ -1,3 +1,4 @@
+// test-needs: port10809
 #include "app/toast.h"
 #include "common/line_user_id.h"
 #include "home/home_page_state.h"

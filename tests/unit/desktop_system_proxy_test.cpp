@@ -1,7 +1,9 @@
 // test-needs: session
 #include "app/app_services.h"
 #include "home/connection_ops.h"
+#include "home/proxy_journal.h"
 #include "platform/linux/desktop_system_proxy.h"
+#include "support/desktop_probes.h"
 #include "support/log_capture.h"
 
 #include <QDir>
@@ -12,13 +14,6 @@
 #include <QTest>
 
 namespace {
-QString gsettingsGet(const QString& schema, const QString& key) {
-    QProcess process;
-    process.start("gsettings", {"get", schema, key});
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 struct ProxyState {
     QString mode, httpHost, httpPort, httpsHost, httpsPort;
     bool operator==(const ProxyState&) const = default;
@@ -100,7 +95,7 @@ private slots:
         waitUntilIdle(proxy);
         QCOMPARE(currentGnomeProxy(), kProxyOn);
 
-        proxy.clear();
+        proxy.clear({});
         waitUntilIdle(proxy);
         QCOMPARE(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'none'"));
         QVERIFY(log.lines().isEmpty());
@@ -109,20 +104,88 @@ private slots:
     void aClearRightAfterASetWins() {
         DesktopSystemProxy proxy(DesktopSystemProxy::Desktop::Gnome);
         proxy.setHttpProxy("127.0.0.1", 10809);
-        proxy.clear();
+        proxy.clear({});
         proxy.setHttpProxy("127.0.0.1", 10809);
-        proxy.clear();
+        proxy.clear({});
         waitUntilIdle(proxy);
         QCOMPARE(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'none'"));
     }
 
-    void theConnectionOperationsUseThePlatformProxy() {
+    void readsBackTheSetting() {
+        DesktopSystemProxy proxy(DesktopSystemProxy::Desktop::Gnome);
+        std::optional<ProxySetting> read;
+        const auto readNow = [&proxy, &read] {
+            read.reset();
+            bool answered = false;
+            proxy.read([&](const std::optional<ProxySetting>& setting) {
+                read = setting;
+                answered = true;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+        };
+        proxy.setHttpProxy("127.0.0.1", 10809);
+        readNow();
+        QVERIFY(read && read->pointsAt("127.0.0.1", 10809));
+
+        proxy.setHttpProxy("proxy.example", 3128);
+        readNow();
+        QVERIFY(read && read->pointsAt("proxy.example", 3128));
+
+        std::optional<bool> cleared;
+        proxy.clear([&cleared](bool succeeded) { cleared = succeeded; });
+        readNow();
+        QCOMPARE(cleared, std::optional<bool>(true));
+        QVERIFY(read && !read->manual);
+    }
+
+    void readsKdeSettings() {
+        QTemporaryDir bin;
+        QFile script(bin.filePath("kreadconfig5"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        // The last argument names the key.
+        script.write("#!/bin/sh\nfor a; do key=$a; done\n"
+                     "case $key in ProxyType) echo 1 ;; httpProxy) echo 'http://127.0.0.1 10809' ;; esac\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", bin.path().toUtf8() + ":" + m_path);
+        DesktopSystemProxy proxy(DesktopSystemProxy::Desktop::Kde);
+        std::optional<ProxySetting> read;
+        proxy.read([&read](const std::optional<ProxySetting>& setting) { read = setting; });
+        QTRY_VERIFY_WITH_TIMEOUT(read.has_value(), 20000);
+        QVERIFY(read->pointsAt("127.0.0.1", 10809));
+    }
+
+    void theConnectionOperationsUseThePlatformProxyAndKeepTheJournal() {
         // The session names GNOME; AppServices builds the platform's own setter.
         QCOMPARE(qgetenv("XDG_CURRENT_DESKTOP"), QByteArray("GNOME"));
         startProxy();
+        // Noted before the proxy changes.
+        QVERIFY(proxy_journal::read("", 0).has_value());
         QTRY_COMPARE_WITH_TIMEOUT(currentGnomeProxy(), kProxyOn, 20000);
+        std::optional<bool> cleared;
+        stopProxy([&cleared](bool succeeded) { cleared = succeeded; });
+        QTRY_VERIFY_WITH_TIMEOUT(cleared.has_value(), 20000);
+        QVERIFY(*cleared);
+        QCOMPARE(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'none'"));
+        QVERIFY(!proxy_journal::read("", 0).has_value());
+    }
+
+    void aFailedClearKeepsTheJournal() {
+        startProxy();
+        QTRY_COMPARE_WITH_TIMEOUT(currentGnomeProxy(), kProxyOn, 20000);
+        // The proxy tool is gone: the clear fails and the next start must still know the proxy is ours.
+        qputenv("PATH", "/nonexistent");
+        LogCapture log;
+        std::optional<bool> cleared;
+        stopProxy([&cleared](bool succeeded) { cleared = succeeded; });
+        QTRY_VERIFY_WITH_TIMEOUT(cleared.has_value(), 20000);
+        QVERIFY(!*cleared);
+        QVERIFY(proxy_journal::read("", 0).has_value());
+        QVERIFY(
+            log.lines().value(0).startsWith("System proxy command failed: gsettings could not be started"));
+        qputenv("PATH", m_path);
         stopProxy();
-        QTRY_COMPARE_WITH_TIMEOUT(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'none'"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!proxy_journal::read("", 0).has_value(), 20000);
     }
 
     void writesKdeSettingsAndTellsRunningPrograms() {
@@ -131,7 +194,7 @@ private slots:
         QVERIFY(!calls.isEmpty());
         DesktopSystemProxy proxy(DesktopSystemProxy::Desktop::Kde);
         proxy.setHttpProxy("127.0.0.1", 10809);
-        proxy.clear();
+        proxy.clear({});
         waitUntilIdle(proxy);
         QFile file(calls);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -151,11 +214,11 @@ private slots:
         qputenv("PATH", bin.path().toUtf8());
         DesktopSystemProxy proxy(DesktopSystemProxy::Desktop::Kde);
         LogCapture log;
-        proxy.clear();
+        proxy.clear({});
         waitUntilIdle(proxy);
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(
-            log.lines().at(0).startsWith("System proxy change failed: kwriteconfig5 could not be started"));
+            log.lines().at(0).startsWith("System proxy command failed: kwriteconfig5 could not be started"));
         QFile file(calls);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().startsWith("dbus-send "));
@@ -171,9 +234,16 @@ private slots:
         qputenv("PATH", bin.path().toUtf8() + ":" + m_path);
         DesktopSystemProxy proxy(DesktopSystemProxy::Desktop::Gnome);
         LogCapture log;
-        proxy.clear();
+        std::optional<bool> cleared;
+        proxy.clear([&cleared](bool succeeded) { cleared = succeeded; });
+        std::optional<std::optional<ProxySetting>> read;
+        proxy.read([&read](const std::optional<ProxySetting>& setting) { read = setting; });
         waitUntilIdle(proxy);
-        QCOMPARE(log.lines(), QStringList{"System proxy change failed: gsettings ended with code 1"});
+        QCOMPARE(log.lines(), (QStringList{"System proxy command failed: gsettings ended with code 1",
+                                           "System proxy command failed: gsettings ended with code 1"}));
+        QCOMPARE(cleared, std::optional<bool>(false));
+        // An unreadable setting is not taken for "no proxy".
+        QVERIFY(read.has_value() && !read->has_value());
     }
 };
 

@@ -2,9 +2,9 @@
 
 #include "app/app_paths.h"
 #include "app/app_services.h"
+#include "support/recording_system_proxy.h"
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
-#include "unit/fake_system_proxy.h"
 #include "utils/global_config.h"
 #include "utils/http_manager.h"
 #include "utils/qm_common.h"
@@ -35,7 +35,7 @@ public:
         AppServices::resetUi();
         GlobalConfig::reset();
         GlobalConfig::api = m_server.baseUrl() + QStringLiteral("/ssr");
-        auto proxy = std::make_unique<FakeSystemProxy>();
+        auto proxy = std::make_unique<RecordingSystemProxy>();
         m_proxy = proxy.get();
         AppServices::setSystemProxy(std::move(proxy));
         m_launcher = RecordingUrlLauncher::install();
@@ -46,7 +46,7 @@ public:
     }
 
     ScriptedServer& server() { return m_server; }
-    FakeSystemProxy& proxy() { return *m_proxy; }
+    RecordingSystemProxy& proxy() { return *m_proxy; }
     RecordingUrlLauncher& launcher() { return *m_launcher; }
     QString basePath(const QString& relative) const { return m_base->filePath(relative); }
 
@@ -74,7 +74,7 @@ public:
 private:
     QTemporaryDir m_configHome;
     ScriptedServer m_server;
-    FakeSystemProxy* m_proxy = nullptr;
+    RecordingSystemProxy* m_proxy = nullptr;
     RecordingUrlLauncher* m_launcher = nullptr;
     std::unique_ptr<QTemporaryDir> m_base;
 };

@@ -1,6 +1,7 @@
 // test-needs: port10809
 #include "app/app_paths.h"
 #include "home/connection_ops.h"
+#include "support/desktop_probes.h"
 #include "support/log_capture.h"
 #include "unit/port10809_lock.h"
 
@@ -22,12 +23,6 @@ const QString kLeftRunning = QStringLiteral("Port 10809 belongs to another progr
 const QByteArray kCoreConfig = R"({"log":{"loglevel":"warning"},
     "inbounds":[{"listen":"127.0.0.1","port":10809,"protocol":"http","settings":{}}],
     "outbounds":[{"protocol":"freedom","settings":{}}]})";
-
-bool portAccepts() {
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, kPort);
-    return probe.waitForConnected(200);
-}
 
 // A child process of the test, or nothing when it could not be started.
 std::unique_ptr<QProcess> startChild(const QString& program, const QStringList& arguments) {
@@ -67,7 +62,7 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(m_lock.isHeld());
-        QVERIFY2(!portAccepts(), "something else already listens on 127.0.0.1:10809");
+        QVERIFY2(!portAccepts(10809), "something else already listens on 127.0.0.1:10809");
     }
 
     void init() {
@@ -77,12 +72,12 @@ private slots:
         installCore();
     }
 
-    void cleanup() { QTRY_VERIFY(!portAccepts()); }
+    void cleanup() { QTRY_VERIFY(!portAccepts(10809)); }
 
     void endsTheBundledCoreButNotItsClients() {
         auto core = startChild(bundledCore(), {"run"});
         QVERIFY(core);
-        QTRY_VERIFY(portAccepts());
+        QTRY_VERIFY(portAccepts(10809));
         // A browser-like program connected to the proxy: its socket to :10809 is listed as well.
         auto client = startPython("s=socket.create_connection(('127.0.0.1',10809))");
         QVERIFY(client);
@@ -125,13 +120,13 @@ private slots:
         }
         if (owner != QLatin1String("in process"))
             QVERIFY(process);
-        QTRY_VERIFY(portAccepts());
+        QTRY_VERIFY(portAccepts(10809));
 
         LogCapture log;
         killPort();
         QTRY_VERIFY(log.contains(kLeftRunning));
         QVERIFY(!log.contains(kTerminated));
-        QVERIFY(portAccepts());
+        QVERIFY(portAccepts(10809));
         if (process) {
             QCOMPARE(process->state(), QProcess::Running);
             process->kill();

@@ -3,8 +3,8 @@
 #include "app/navigator.h"
 #include "app/window_control.h"
 #include "build_settings.h"
-#include "platform/system_proxy.h"
 #include "support/log_capture.h"
+#include "support/recording_system_proxy.h"
 #include "support/recording_url_launcher.h"
 #include "ui/page_fixture.h"
 #include "utils/global_config.h"
@@ -13,22 +13,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-
-namespace {
-// Notes, when the proxy is cleared, how far the log-out has come.
-class SnapshotProxy : public SystemProxy {
-public:
-    QStringList snapshots;
-    void setHttpProxy(const QString&, quint16) override {}
-    void clear() override {
-        snapshots.append(QStringLiteral("openFlag=%1 token=%2 preventClose=%3 route=%4")
-                             .arg(GlobalConfig::openFlag)
-                             .arg(QmCommon::getStorage(GlobalConfig::tokenKey).value_or("none"))
-                             .arg(AppServices::window().isPreventClose())
-                             .arg(AppServices::navigator().currentRoute()));
-    }
-};
-} // namespace
 
 // The side menu's entries, their actions, the log-out and the closing drag.
 class MenuScreenStateTest : public QObject {
@@ -97,8 +81,16 @@ private slots:
 
     void logout() {
         AppServices::setSecretStore(std::make_unique<page_fixture::MemorySecrets>());
-        auto proxy = std::make_unique<SnapshotProxy>();
-        SnapshotProxy* snapshots = proxy.get();
+        // Notes, when the proxy is cleared, how far the log-out has come.
+        QStringList snapshots;
+        auto proxy = std::make_unique<RecordingSystemProxy>();
+        proxy->onClear = [&snapshots] {
+            snapshots.append(QStringLiteral("openFlag=%1 token=%2 preventClose=%3 route=%4")
+                                 .arg(GlobalConfig::openFlag)
+                                 .arg(QmCommon::getStorage(GlobalConfig::tokenKey).value_or("none"))
+                                 .arg(AppServices::window().isPreventClose())
+                                 .arg(AppServices::navigator().currentRoute()));
+        };
         AppServices::setSystemProxy(std::move(proxy));
         QmCommon::setStorage(GlobalConfig::tokenKey, "token-1");
         QmCommon::setStorage(GlobalConfig::defLineId, "7");
@@ -112,7 +104,7 @@ private slots:
         QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::nullopt);
         QVERIFY(log.lines().contains("退出中..."));
         // Flag and token go first; prevent-close and the page change come after the proxy.
-        QCOMPARE(snapshots->snapshots, QStringList{"openFlag=0 token=none preventClose=1 route=/home"});
+        QCOMPARE(snapshots, QStringList{"openFlag=0 token=none preventClose=1 route=/home"});
         QVERIFY(!AppServices::window().isPreventClose());
         QCOMPARE(AppServices::navigator().stack(), QStringList{"/login"});
         // The line selection stays for the next login.

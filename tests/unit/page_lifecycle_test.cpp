@@ -1,3 +1,4 @@
+// test-needs: port10809
 #include "app/dialog_kit.h"
 #include "app/toast.h"
 #include "app/window_control.h"

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 class QProcess;
 
@@ -17,11 +19,13 @@ public:
     struct Command {
         QString program;
         QStringList arguments;
+        // Runs once the command ended: whether it exited with code 0, and its standard output.
+        std::function<void(bool succeeded, const QByteArray& output)> done;
     };
 
     explicit CommandQueue(QObject* parent = nullptr);
 
-    void append(const Command& command);
+    void append(Command command);
     [[nodiscard]] bool isIdle() const { return m_running == nullptr && m_waiting.empty(); }
 
 private:
@@ -30,4 +34,5 @@ private:
 
     std::deque<Command> m_waiting;
     QProcess* m_running = nullptr;
+    Command m_current;
 };

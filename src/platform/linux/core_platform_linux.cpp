@@ -6,10 +6,16 @@
 #include "home/port_owner_parse.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 namespace core_platform {
 namespace {
@@ -75,6 +81,21 @@ std::string executablePath(std::int64_t pid) {
 
 Command terminateCommand(std::int64_t pid) {
     return {"kill", {"-KILL", std::to_string(pid)}};
+}
+
+void prepareCoreChild(std::int64_t clientPid) {
+#if defined(__linux__)
+    // Only async-signal-safe calls here: this runs between fork and exec.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The client may have gone before the line above took effect.
+    if (getppid() != static_cast<pid_t>(clientPid))
+        _exit(1);
+#else
+    static_cast<void>(clientPid);
+#endif
+}
+
+void bindCoreToClient(std::int64_t /*corePid*/) {
 }
 
 } // namespace core_platform

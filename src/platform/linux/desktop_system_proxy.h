@@ -17,15 +17,18 @@ public:
     explicit DesktopSystemProxy(Desktop desktop);
 
     void setHttpProxy(const QString& host, quint16 port) override;
-    void clear() override;
+    void clear(ChangeDone done) override;
+    void read(ReadDone done) override;
 
     // The changes still running or waiting (tests wait for it to become idle).
     [[nodiscard]] CommandQueue& queue() { return m_queue; }
 
 private:
-    void appendGsettings(const QString& schema, const QString& key, const QString& value);
-    void appendKde(const QString& key, const QString& value);
-    void appendKdeReparse();
+    void appendGsettings(const QString& schema, const QString& key, const QString& value,
+                         ChangeDone done = {});
+    void appendKde(const QString& key, const QString& value, ChangeDone done = {});
+    void appendKdeReparse(ChangeDone done = {});
+    void readKdeValue(const QString& key, std::function<void(std::optional<QString>)> done);
 
     Desktop m_desktop;
     CommandQueue m_queue;

@@ -48,4 +48,31 @@ Command terminateCommand(std::int64_t pid) {
     return {"taskkill", {"/F", "/PID", std::to_string(pid)}};
 }
 
+void prepareCoreChild(std::int64_t /*clientPid*/) {
+}
+
+void bindCoreToClient(std::int64_t corePid) {
+    // One job for every core of this run. Its handle is never closed by us: the system closes it
+    // when the client ends, however it ends, and the job then ends the core.
+    static HANDLE job = [] {
+        HANDLE created = CreateJobObjectW(nullptr, nullptr);
+        if (created == nullptr)
+            return created;
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+            CloseHandle(created);
+            return HANDLE(nullptr);
+        }
+        return created;
+    }();
+    if (job == nullptr)
+        return;
+    HANDLE core = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(corePid));
+    if (core == nullptr)
+        return;
+    AssignProcessToJobObject(job, core);
+    CloseHandle(core);
+}
+
 } // namespace core_platform

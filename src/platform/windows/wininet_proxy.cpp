@@ -45,4 +45,26 @@ bool clear() {
     return apply(options);
 }
 
+std::optional<Setting> read() {
+    std::vector<INTERNET_PER_CONN_OPTIONW> options(2);
+    options[0].dwOption = INTERNET_PER_CONN_FLAGS;
+    options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
+    INTERNET_PER_CONN_OPTION_LISTW list{};
+    list.dwSize = sizeof(list);
+    list.pszConnection = nullptr;
+    list.dwOptionCount = static_cast<DWORD>(options.size());
+    list.pOptions = options.data();
+    DWORD size = sizeof(list);
+    if (!InternetQueryOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size))
+        return std::nullopt;
+    Setting setting;
+    setting.manual = (options[0].Value.dwValue & PROXY_TYPE_PROXY) != 0;
+    if (options[1].Value.pszValue != nullptr) {
+        setting.server = options[1].Value.pszValue;
+        // WinINet allocated the text for us.
+        GlobalFree(options[1].Value.pszValue);
+    }
+    return setting;
+}
+
 } // namespace wininet_proxy

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The LAN proxy settings of WinINet (what Windows' proxy dialog shows), told to every running
@@ -10,5 +11,14 @@ namespace wininet_proxy {
 [[nodiscard]] bool setHttpProxy(const std::wstring& server);
 // Direct connections again. false when refused.
 [[nodiscard]] bool clear();
+
+struct Setting {
+    // A fixed proxy is switched on.
+    bool manual = false;
+    // As stored: "host:port", or "http=host:port;https=..." per protocol.
+    std::wstring server;
+};
+// The current LAN setting; nothing when it can not be read.
+[[nodiscard]] std::optional<Setting> read();
 
 } // namespace wininet_proxy

@@ -1,0 +1,240 @@
+// test-needs: port10809 session
+#include "app/app_paths.h"
+#include "app/exit_handling.h"
+#include "home/connection_ops.h"
+#include "home/core_process.h"
+#include "home/leftover_cleanup.h"
+#include "home/proxy_journal.h"
+#include "support/desktop_probes.h"
+#include "support/log_capture.h"
+#include "unit/port10809_lock.h"
+#include "utils/global_config.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+// Set in the environment of the child that plays the client which gets killed.
+const char* const kConnectedClientBase = "NIMBREL_TEST_CONNECTED_CLIENT_BASE";
+const QString kProxySchema = QStringLiteral("org.gnome.system.proxy");
+
+const QByteArray kCoreConfig = R"({"log":{"loglevel":"warning"},
+    "inbounds":[{"listen":"127.0.0.1","port":10809,"protocol":"http","settings":{}}],
+    "outbounds":[{"protocol":"freedom","settings":{}}]})";
+
+QString proxyMode() {
+    return gsettingsGet(kProxySchema, QStringLiteral("mode"));
+}
+
+bool journalExists() {
+    return proxy_journal::read(QString(), 0).has_value();
+}
+
+// The child: a client that connected the way the home page does (journal, system proxy, the core
+// started as always) and says so once the core accepts. The test then kills it with SIGKILL.
+int runConnectedClient(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    AppPaths::setBaseDirectory(qEnvironmentVariable(kConnectedClientBase));
+    startProxy();
+    CoreProcess::start({0, 600'000});
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll] {
+        if (!portAccepts(10809))
+            return;
+        poll.stop();
+        std::printf("connected\n");
+        std::fflush(stdout);
+    });
+    poll.start(50);
+    return QCoreApplication::exec();
+}
+} // namespace
+
+// The system proxy and the core never outlive the client: a start after a crash cleans up what
+// the crashed run left, a termination signal cleans up before the program goes, and a proxy that
+// the user set is never touched.
+class LeftoversTest : public QObject {
+    Q_OBJECT
+
+private:
+    Port10809Lock m_lock;
+    QTemporaryDir m_base;
+    QByteArray m_path;
+
+    QString core() const { return m_base.filePath("connect/ray"); }
+
+    // A core of ours that nobody ends: what a client killed on an older version leaves behind.
+    void startOrphanedCore() {
+        QVERIFY(QProcess::startDetached(core(), {"run", "-c", m_base.filePath("connect/config.json")}));
+        QTRY_VERIFY_WITH_TIMEOUT(portAccepts(10809), 20000);
+    }
+
+    void setProxyAs(const QString& mode, const QString& host, const QString& port) {
+        QProcess::execute("gsettings", {"set", kProxySchema + ".http", "host", host});
+        QProcess::execute("gsettings", {"set", kProxySchema + ".http", "port", port});
+        QProcess::execute("gsettings", {"set", kProxySchema, "mode", mode});
+    }
+
+    void runStartUpCleanup() {
+        bool finished = false;
+        cleanUpAfterEarlierRun([&finished] { finished = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_lock.isHeld());
+        QVERIFY2(!qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty(),
+                 "needs a private desktop session: run it through scripts/in-test-session");
+        QVERIFY2(!portAccepts(10809), "something else already listens on 127.0.0.1:10809");
+        m_path = qgetenv("PATH");
+        // The client's files in a base directory of its own, with the real core.
+        QVERIFY(QDir().mkpath(m_base.filePath("connect")));
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/connect/ray", core()));
+        QFile config(m_base.filePath("connect/config.json"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(kCoreConfig);
+        config.close();
+        AppPaths::setBaseDirectory(m_base.path());
+    }
+
+    void init() {
+        GlobalConfig::openFlag = false;
+        proxy_journal::remove();
+        setProxyAs("none", "", "8080");
+    }
+
+    void cleanup() {
+        qputenv("PATH", m_path);
+        // Whatever a failed case left running.
+        bool ended = false;
+        killPort([&ended](bool) { ended = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(10809), 20000);
+    }
+
+    void aKilledClientIsCleanedUpAfterByTheNextStart() {
+        QProcess client;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kConnectedClientBase, m_base.path());
+        client.setProcessEnvironment(environment);
+        // The core reads a config.json in its working directory first.
+        client.setWorkingDirectory(m_base.filePath("connect"));
+        client.start(QCoreApplication::applicationFilePath(), {});
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += client.readAllStandardOutput()).contains("connected"), 20000);
+        // The proxy changes run beside the core's start.
+        QTRY_COMPARE_WITH_TIMEOUT(proxyMode(), QString("'manual'"), 20000);
+        QVERIFY(journalExists());
+
+        client.kill();
+        QVERIFY(client.waitForFinished(10000));
+        // The core goes with the client; the proxy stays until someone clears it.
+        QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(10809), 20000);
+        QCOMPARE(proxyMode(), QString("'manual'"));
+
+        LogCapture log;
+        runStartUpCleanup();
+        QCOMPARE(proxyMode(), QString("'none'"));
+        QVERIFY(!journalExists());
+        QCOMPARE(log.lines(),
+                 QStringList{"Cleared the system proxy that an earlier run left pointing at the core."});
+    }
+
+    void anOrphanedCoreIsEndedAndTheProxyCleared() {
+        startOrphanedCore();
+        startProxy();
+        QTRY_COMPARE_WITH_TIMEOUT(proxyMode(), QString("'manual'"), 20000);
+        LogCapture log;
+        runStartUpCleanup();
+        QVERIFY(!portAccepts(10809));
+        QCOMPARE(proxyMode(), QString("'none'"));
+        QVERIFY(!journalExists());
+        QVERIFY(log.contains("Ended a core that an earlier run left running."));
+        QVERIFY(log.contains("Cleared the system proxy that an earlier run left pointing at the core."));
+    }
+
+    void aProxyNotOursIsLeftAlone_data() {
+        QTest::addColumn<bool>("journal");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("changed to another host after our run") << true << "manual"
+                                                               << "proxy.example"
+                                                               << "3128";
+        QTest::newRow("changed to another port") << true << "manual"
+                                                 << "127.0.0.1"
+                                                 << "8118";
+        QTest::newRow("switched off by the user") << true << "none"
+                                                  << "127.0.0.1"
+                                                  << "10809";
+        QTest::newRow("the user's own proxy at the core's address") << false << "manual"
+                                                                    << "127.0.0.1"
+                                                                    << "10809";
+    }
+
+    void aProxyNotOursIsLeftAlone() {
+        QFETCH(bool, journal);
+        QFETCH(QString, mode);
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        if (journal)
+            QVERIFY(proxy_journal::record("127.0.0.1", 10809));
+        setProxyAs(mode, host, port);
+        runStartUpCleanup();
+        QCOMPARE(proxyMode(), "'" + mode + "'");
+        QCOMPARE(gsettingsGet(kProxySchema + ".http", "host"), "'" + host + "'");
+        QCOMPARE(gsettingsGet(kProxySchema + ".http", "port"), port);
+        // The note is settled either way.
+        QVERIFY(!journalExists());
+    }
+
+    void anUnreadableProxyKeepsTheNote() {
+        QVERIFY(proxy_journal::record("127.0.0.1", 10809));
+        setProxyAs("manual", "127.0.0.1", "10809");
+        qputenv("PATH", "/nonexistent");
+        LogCapture log;
+        runStartUpCleanup();
+        QVERIFY(journalExists());
+        QVERIFY(log.contains("The system proxy can not be read; the note of an earlier change is kept."));
+        qputenv("PATH", m_path);
+        // The next start can.
+        runStartUpCleanup();
+        QCOMPARE(proxyMode(), QString("'none'"));
+        QVERIFY(!journalExists());
+    }
+
+    void aTerminationSignalCleansUpBeforeTheProgramGoes() {
+        bool quit = false;
+        installExitHandling(*qApp, [&quit] { quit = true; });
+        startOrphanedCore();
+        startProxy();
+        GlobalConfig::openFlag = true;
+        QTRY_COMPARE_WITH_TIMEOUT(proxyMode(), QString("'manual'"), 20000);
+        LogCapture log;
+        std::raise(SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(quit, 20000);
+        QVERIFY(log.contains("Received signal 15; cleaning up before exit"));
+        QVERIFY(!portAccepts(10809));
+        QCOMPARE(proxyMode(), QString("'none'"));
+        QVERIFY(!journalExists());
+    }
+};
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet(kConnectedClientBase))
+        return runConnectedClient(argc, argv);
+    QApplication app(argc, argv);
+    LeftoversTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "leftovers_test.moc"

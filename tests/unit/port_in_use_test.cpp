@@ -1,0 +1,94 @@
+// test-needs: port10809
+#include "home/home_page_state.h"
+#include "home/proxy_journal.h"
+#include "support/desktop_probes.h"
+#include "support/log_capture.h"
+#include "support/toast_recorder.h"
+#include "unit/home_test_fixture.h"
+#include "unit/port10809_lock.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+const QByteArray kInfoPath = "/ssr/ssr-line/v2rayWinInfo/7";
+const QString kRefused = QStringLiteral("error:端口10809已被其他程序占用，无法连接");
+
+} // namespace
+
+// Connecting while another program holds the core's port would leave the page "connected" with
+// nothing behind the proxy: the press is refused and nothing is touched.
+class PortInUseTest : public QObject {
+    Q_OBJECT
+
+private:
+    Port10809Lock m_lock;
+    HomeTestFixture m_fixture;
+
+    void expectRefusal(HomePageState& state) {
+        ToastRecorder toasts;
+        const qsizetype requests = m_fixture.server().requestsTo(kInfoPath).size();
+        state.pressBtn();
+        QTRY_COMPARE(toasts.shown(), QStringList{kRefused});
+        // Give a wrongly started road its chance to show.
+        QTest::qWait(200);
+        QCOMPARE(m_fixture.server().requestsTo(kInfoPath).size(), requests);
+        QVERIFY(!state.isOn());
+        QVERIFY(!GlobalConfig::openFlag);
+        QVERIFY(m_fixture.proxy().calls.isEmpty());
+        QVERIFY(!proxy_journal::read(QString(), 0).has_value());
+        QVERIFY(!QFile::exists(m_fixture.basePath("connect/config.json")));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_lock.isHeld());
+        m_fixture.setUpOnce();
+    }
+
+    void init() {
+        m_fixture.setUp();
+        proxy_journal::remove();
+        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+    }
+
+    void aListenerInThisProcessIsAnotherProgram() {
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, 10809));
+        HomePageState state;
+        expectRefusal(state);
+        QVERIFY(other.isListening());
+    }
+
+    void aListeningChildProcessKeepsRunning() {
+        QProcess other;
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        other.start("python3", {"-c", "import socket,time\ns=socket.socket()\n"
+                                      "s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
+                                      "s.bind(('127.0.0.1',10809))\ns.listen()\nprint('ready',flush=True)\n"
+                                      "time.sleep(60)\n"});
+        QVERIFY2(other.waitForReadyRead(10000), other.readAll().constData());
+        HomePageState state;
+        expectRefusal(state);
+        QCOMPARE(other.state(), QProcess::Running);
+        QVERIFY(portAccepts(10809));
+        other.kill();
+        other.waitForFinished();
+    }
+
+    void aFreePortConnects() {
+        LogCapture log;
+        m_fixture.setEnvelope(kInfoPath, QJsonObject{{"userId", "b-a"}, {"data", "{\"id\":\"tmpUserId\"}"}});
+        HomePageState state;
+        state.setCoreStartDelayMs(0);
+        state.pressBtn();
+        QTRY_VERIFY(state.isOn());
+        QCOMPARE(m_fixture.proxy().calls, QStringList{"set 127.0.0.1:10809"});
+        // No core here: the run fails, which only the log tells.
+        QTRY_VERIFY(log.contains(QStringLiteral("Error executing process: ")));
+    }
+};
+
+QTEST_MAIN(PortInUseTest)
+#include "port_in_use_test.moc"
