@@ -45,6 +45,9 @@ struct DecodedBody {
 // The body is the envelope as JSON, or a JSON text holding it; the JSON literal null is kept
 // apart from every unusable body.
 DecodedBody decodeBody(const QByteArray& body) {
+    // JSON never holds a raw NUL byte, and the parser below would stop reading at one.
+    if (body.contains('\0'))
+        return {};
     nlohmann::json value = nlohmann::json::parse(body.cbegin(), body.cend(), nullptr, false);
     QByteArray objectText = body;
     if (value.is_string()) {
@@ -56,7 +59,13 @@ DecodedBody decodeBody(const QByteArray& body) {
         return {BodyKind::Null, {}};
     if (!value.is_object())
         return {};
-    return {BodyKind::Envelope, QJsonDocument::fromJson(objectText).object()};
+    // What Qt cannot read (a NUL inside a JSON text, nesting deeper than it allows) is no envelope
+    // rather than an empty one.
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(objectText, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {};
+    return {BodyKind::Envelope, document.object()};
 }
 
 // Only the number matches: the text "410" is not the status 410.
@@ -107,6 +116,23 @@ QByteArray jsonBody(std::initializer_list<std::pair<const char*, QString>> membe
 }
 } // namespace
 
+ReplyOutcome replyOutcome(const QByteArray& body) {
+    using Kind = ReplyOutcome::Kind;
+    const DecodedBody decoded = decodeBody(body);
+    if (decoded.kind == BodyKind::Unusable)
+        return {};
+    if (decoded.kind == BodyKind::Null)
+        return {Kind::Null, {}};
+    const QJsonObject& envelope = decoded.envelope;
+    if (hasStatus(envelope, 410))
+        return {Kind::AuthFailed, envelope};
+    if (hasStatus(envelope, 440))
+        return {Kind::LoginExpired, envelope};
+    if (hasStatus(envelope, 500))
+        return {Kind::ServerError, envelope};
+    return {Kind::Success, envelope};
+}
+
 HttpManager::HttpManager() : m_baseUrl(GlobalConfig::api) {
     // Two time-outs of our own per reply instead of the single inactivity timer.
     m_client.setTransferTimeout(0);
@@ -150,39 +176,45 @@ void HttpManager::_error(const FailureCallback& onFailure, const std::optional<Q
 
 void HttpManager::dispatchEnvelope(const QString& path, const QVariantMap& params, const QByteArray& body,
                                    const SuccessCallback& onSuccess, const FailureCallback& onFailure) const {
-    const DecodedBody decoded = decodeBody(body);
+    using Kind = ReplyOutcome::Kind;
+    const ReplyOutcome outcome = replyOutcome(body);
+    const bool hasEnvelope = outcome.kind != Kind::Unusable && outcome.kind != Kind::Null;
     if (GlobalConfig::isDebug) {
         logLine(QStringLiteral("请求url: ") + path);
         logLine(QStringLiteral("请求头: ") + defaultHeadersText());
         logLine(QStringLiteral("请求参数: ") + paramsText(params));
-        if (decoded.kind == BodyKind::Envelope)
-            logLine(QStringLiteral("返回参数: ") + statusSummary(decoded.envelope));
+        if (hasEnvelope)
+            logLine(QStringLiteral("返回参数: ") + statusSummary(outcome.envelope));
     }
-    if (decoded.kind == BodyKind::Unusable) {
-        logLine(QStringLiteral("返回数据无法识别，请求结束: ") + path);
-        return;
-    }
-    if (decoded.kind == BodyKind::Null) {
-        _error(onFailure, std::nullopt);
-        return;
-    }
-    const QJsonObject& envelope = decoded.envelope;
-    logLine(QStringLiteral("响应状态: ") + statusSummary(envelope));
+    if (hasEnvelope)
+        logLine(QStringLiteral("响应状态: ") + statusSummary(outcome.envelope));
     // Nothing below touches this instance: a callback may have destroyed it.
-    if (hasStatus(envelope, 410)) {
+    switch (outcome.kind) {
+    case Kind::Unusable:
+        logLine(QStringLiteral("返回数据无法识别，请求结束: ") + path);
+        break;
+    case Kind::Null:
+        _error(onFailure, std::nullopt);
+        break;
+    case Kind::AuthFailed:
         logLine(QStringLiteral("410==>用户鉴权失败"));
-        _error(onFailure, envelope);
-    } else if (hasStatus(envelope, 440)) {
+        _error(onFailure, outcome.envelope);
+        break;
+    case Kind::LoginExpired:
         logLine(QStringLiteral("440==>用户登录信息已过期，请重新登录！"));
-        _error(onFailure, envelope);
+        _error(onFailure, outcome.envelope);
         AppServices::window().setPreventClose(false);
         QmCommon::removeStorage(GlobalConfig::tokenKey);
         AppServices::navigator().replace(QStringLiteral("/login"));
-    } else if (hasStatus(envelope, 500)) {
+        break;
+    case Kind::ServerError:
         logLine(QStringLiteral("500==>请求失败，服务端异常！"));
-        _error(onFailure, envelope);
-    } else if (onSuccess) {
-        onSuccess(envelope);
+        _error(onFailure, outcome.envelope);
+        break;
+    case Kind::Success:
+        if (onSuccess)
+            onSuccess(outcome.envelope);
+        break;
     }
 }
 

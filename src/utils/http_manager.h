@@ -29,6 +29,24 @@ struct AccountResult {
 };
 using AccountCallback = std::function<void(const AccountResult&)>;
 
+// What the reply body of a GET means for its callbacks; decided without the network.
+struct ReplyOutcome {
+    enum class Kind {
+        Unusable,     // no callback runs; the request ends with a log line
+        Null,         // onFailure with nothing: the body is the JSON literal null
+        Success,      // onSuccess with the envelope
+        AuthFailed,   // statusCode 410: onFailure with the envelope
+        LoginExpired, // statusCode 440: onFailure with the envelope, then back to the login page
+        ServerError,  // statusCode 500: onFailure with the envelope
+    };
+    Kind kind = Kind::Unusable;
+    // The envelope for every kind but Unusable and Null.
+    QJsonObject envelope;
+};
+
+// The body is the envelope as JSON, or a JSON text holding it.
+[[nodiscard]] ReplyOutcome replyOutcome(const QByteArray& body);
+
 // The client of the account server: base URL, time-outs, default headers and the token header,
 // the envelope dispatch of every GET and the account POSTs. Callbacks are bound to their context:
 // a reply that arrives after the context was destroyed is dropped. A null context binds nothing.
