@@ -30,8 +30,17 @@ std::string_view errorText(int httpStatus) {
 
 } // namespace
 
+// The library's server with its request processing reachable from a stream.
+class AccountHttpServer::Http : public httplib::Server {
+public:
+    bool serveOne(httplib::Stream& stream) {
+        bool closed = false;
+        return process_request(stream, true, closed, [](httplib::Request&) {});
+    }
+};
+
 AccountHttpServer::AccountHttpServer(AccountServer& server)
-    : m_server(server), m_http(std::make_unique<httplib::Server>()) {
+    : m_server(server), m_http(std::make_unique<Http>()) {
     m_http->set_payload_max_length(server.settings().maxBodyBytes);
     // Answers go out as headers and body in separate writes; without this each waits for a delayed ACK.
     m_http->set_tcp_nodelay(true);
@@ -100,6 +109,10 @@ bool AccountHttpServer::isRunning() const {
 
 void AccountHttpServer::stop() {
     m_http->stop();
+}
+
+bool AccountHttpServer::serve(httplib::Stream& stream) {
+    return m_http->serveOne(stream);
 }
 
 } // namespace nimbrel::server

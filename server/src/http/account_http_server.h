@@ -6,7 +6,7 @@
 #include <string>
 
 namespace httplib {
-class Server;
+class Stream;
 }
 
 namespace nimbrel::server {
@@ -27,9 +27,15 @@ public:
     [[nodiscard]] bool isRunning() const;
     void stop();
 
+    // Answers the one request the stream holds, as on a connection that closes afterwards, so the
+    // routes can be driven without a socket. False when no request could be read or no answer written.
+    bool serve(httplib::Stream& stream);
+
 private:
+    class Http;
+
     AccountServer& m_server;
-    std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<Http> m_http;
 };
 
 } // namespace nimbrel::server
