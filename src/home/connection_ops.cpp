@@ -80,7 +80,7 @@ void findCorePortListener(ListenerFound done) {
     QTimer::singleShot(0, [parse] { parse(QByteArray()); });
 }
 
-// Whether anything, also a process of another user, listens on the core's address.
+// Whether anything listens on the core's address, also a process of another user.
 bool coreAddressTaken() {
     QTcpServer probe;
     return !probe.listen(QHostAddress(kProxyHost), kCorePort);
@@ -115,8 +115,11 @@ void checkCorePort(std::function<void(CorePort)> done) {
     findCorePortListener([done](std::optional<std::int64_t> pid) {
         if (pid)
             done(isBundledCore(*pid) ? CorePort::HeldByOurCore : CorePort::HeldByAnotherProgram);
+        // A listing command sees every process; reading /proc misses other users' ones.
+        else if (!core_platform::listingCommand() && coreAddressTaken())
+            done(CorePort::HeldByAnotherProgram);
         else
-            done(coreAddressTaken() ? CorePort::HeldByAnotherProgram : CorePort::Free);
+            done(CorePort::Free);
     });
 }
 

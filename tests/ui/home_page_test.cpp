@@ -7,6 +7,7 @@
 #include "support/toast_recorder.h"
 #include "support/ui_harness.h"
 #include "ui/home_ui_environment.h"
+#include "unit/port10809_lock.h"
 #include "utils/global_config.h"
 #include "utils/qm_common.h"
 
@@ -74,6 +75,8 @@ class HomePageTest : public QObject {
     Q_OBJECT
 
 private:
+    // The power button looks at port 10809.
+    Port10809Lock m_portLock;
     HomeUiEnvironment m_env;
 
 private slots:

@@ -5,6 +5,7 @@
 #include "support/recording_system_proxy.h"
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
+#include "unit/port10809_lock.h"
 #include "utils/global_config.h"
 #include "utils/http_manager.h"
 #include "utils/qm_common.h"
@@ -19,10 +20,12 @@
 
 // What the home page state tests share: a scripted account server behind the one HttpManager, a
 // private preference store, a base directory of their own, and recorded proxy changes and URLs.
+// Connecting looks at port 10809, so the fixture holds the port's lock.
 class HomeTestFixture {
 public:
     // Once per test program, before the first request.
     void setUpOnce() {
+        QVERIFY(m_portLock.isHeld());
         QVERIFY(m_configHome.isValid());
         qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
         QVERIFY(m_server.listen());
@@ -72,6 +75,7 @@ public:
     }
 
 private:
+    Port10809Lock m_portLock;
     QTemporaryDir m_configHome;
     ScriptedServer m_server;
     RecordingSystemProxy* m_proxy = nullptr;

@@ -5,7 +5,6 @@
 #include "support/log_capture.h"
 #include "support/toast_recorder.h"
 #include "unit/home_test_fixture.h"
-#include "unit/port10809_lock.h"
 
 #include <QProcess>
 #include <QTcpServer>
@@ -23,7 +22,6 @@ class PortInUseTest : public QObject {
     Q_OBJECT
 
 private:
-    Port10809Lock m_lock;
     HomeTestFixture m_fixture;
 
     void expectRefusal(HomePageState& state) {
@@ -42,10 +40,7 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_lock.isHeld());
-        m_fixture.setUpOnce();
-    }
+    void initTestCase() { m_fixture.setUpOnce(); }
 
     void init() {
         m_fixture.setUp();
