@@ -259,37 +259,47 @@ private slots:
         QTest::addColumn<QByteArray>("script"); // empty: no core at all
         QTest::addColumn<QString>("expectedLog");
         QTest::addColumn<QString>("absentLog");
+        QTest::addColumn<bool>("executable");
 
         QTest::newRow("missing core") << QByteArray() << "Error executing process: "
-                                      << "===============》》》Process exited";
+                                      << "===============》》》Process exited" << true;
         QTest::newRow("exits at once")
             << QByteArray("exit 3") << "===============》》》Process exited with code 3"
-            << "Error executing process";
+            << "Error executing process" << true;
+        QTest::newRow("crashes after start")
+            << QByteArray("sleep 0.2\nkill -SEGV $$") << "===============》》》Process exited with code "
+            << "Error executing process" << true;
+        QTest::newRow("not executable") << QByteArray("exit 0") << "Error executing process: "
+                                        << "===============》》》Process exited" << false;
         QTest::newRow("much output, standard output first")
             << QByteArray("head -c 3000000 /dev/zero | tr '\\0' a\nhead -c 3000000 /dev/zero | tr '\\0' b "
                           ">&2\nexit 4")
             << "===============》》》Process exited with code 4"
-            << "Error executing process";
+            << "Error executing process" << true;
         QTest::newRow("much output, standard error first")
             << QByteArray("head -c 3000000 /dev/zero | tr '\\0' b >&2\nhead -c 3000000 /dev/zero | tr '\\0' "
                           "a\nexit 5")
             << "===============》》》Process exited with code 5"
-            << "Error executing process";
+            << "Error executing process" << true;
         QTest::newRow("UTF-8 text is fine") << QByteArray("printf '线路已启动\\n'\nexit 0")
                                             << "===============》》》Process exited with code 0"
-                                            << "Error executing process";
+                                            << "Error executing process" << true;
         QTest::newRow("malformed UTF-8")
             << QByteArray("printf 'ok \\377\\376 bad\\n'\nhead -c 200000 /dev/zero\nexit 0")
             << "Error executing process: standard output is not valid UTF-8"
-            << "===============》》》Process exited";
+            << "===============》》》Process exited" << true;
     }
 
     void coreRuns() {
         QFETCH(QByteArray, script);
         QFETCH(QString, expectedLog);
         QFETCH(QString, absentLog);
+        QFETCH(bool, executable);
         if (!script.isEmpty())
             m_fixture.installCore(script);
+        if (!executable)
+            QVERIFY(QFile::setPermissions(m_fixture.basePath("connect/ray"),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QmCommon::setStorage(GlobalConfig::defLineId, "7");
         m_fixture.setEnvelope(kInfoPath, credentials());
         LogCapture log;
