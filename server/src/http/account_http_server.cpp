@@ -50,6 +50,14 @@ AccountHttpServer::AccountHttpServer(AccountServer& server)
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
 
+    // Every answer goes out whole. The library would cut the body to a Range header's span yet keep
+    // the status 200 a route set, so the client would take a slice for the envelope.
+    m_http->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+        // The request is the library's own non-const object; ranges is read only after routing.
+        const_cast<httplib::Request&>(request).ranges.clear();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
     addAccountRoutes(*m_http, server);
     addLineRoutes(*m_http, server);
     addOrderRoutes(*m_http, server);
