@@ -15,23 +15,31 @@ ApplicationWindow {
     Material.primary: Material.Yellow
     Material.accent: Material.Yellow
 
-    readonly property var routeTable: ({
-        "/home": homeRoute,
-        "/login": loginRoute,
-        "/serverList": serverListRoute,
-        "/pay": payRoute,
-        "/resources": resourcesRoute,
-        "/answer": answerRoute
+    // Pages by route, as files next to this one. Each is compiled on its first visit, so only the
+    // loading screen has to be ready for the first frame.
+    readonly property var routeFiles: ({
+        "/home": "home/HomePage.qml",
+        "/login": "login/LoginPage.qml",
+        "/serverList": "views/ServerListPage.qml",
+        "/pay": "views/PaymentPage.qml",
+        "/resources": "resources/Resources.qml",
+        "/answer": "views/AnswerPage.qml"
     })
+    property var routeComponents: ({})
+
+    function routeComponent(route) {
+        let component = routeComponents[route];
+        if (!component) {
+            component = Qt.createComponent(Qt.resolvedUrl(routeFiles[route]));
+            if (component.status === Component.Error)
+                console.warn(component.errorString());
+            routeComponents[route] = component;
+        }
+        return component;
+    }
 
     // The first page comes from a Component too, so the StackView destroys it once replaced.
     Component { id: loadingPage; LoadingScreen {} }
-    Component { id: homeRoute; HomePage {} }
-    Component { id: loginRoute; LoginPage {} }
-    Component { id: serverListRoute; ServerListPage {} }
-    Component { id: payRoute; PaymentPage {} }
-    Component { id: resourcesRoute; Resources {} }
-    Component { id: answerRoute; AnswerPage {} }
 
     StackView {
         id: stack
@@ -45,14 +53,14 @@ ApplicationWindow {
         function onNavigationRequested(op, route) {
             switch (op) {
             case "push":
-                stack.push(root.routeTable[route]);
+                stack.push(root.routeComponent(route));
                 break;
             case "replace":
-                stack.replace(stack.currentItem, root.routeTable[route]);
+                stack.replace(stack.currentItem, root.routeComponent(route));
                 break;
             case "popAndPush":
                 // Pop the current page, push the route: the stack keeps what was below.
-                stack.replace(stack.currentItem, root.routeTable[route]);
+                stack.replace(stack.currentItem, root.routeComponent(route));
                 break;
             case "pop":
                 stack.pop();

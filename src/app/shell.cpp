@@ -8,14 +8,30 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QResource>
+
+namespace {
+// The font's bytes where the resource keeps them. Registered by file name, Qt would copy a
+// resource font once for its font list and again for every thread that draws with it.
+QByteArray resourceBytes(const QString& path) {
+    const QResource resource(path);
+    if (!resource.isValid())
+        return {};
+    if (resource.compressionAlgorithm() != QResource::NoCompression)
+        return resource.uncompressedData();
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+}
+} // namespace
 
 namespace shell {
 
 void prepareStyleAndFonts() {
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    for (const char* font : {":/fonts/MaterialDesignIcons.ttf", ":/fonts/MaterialIcons.ttf", ":/fonts/Pacifico.ttf"}) {
-        if (QFontDatabase::addApplicationFont(QString::fromLatin1(font)) < 0)
-            logLine(QStringLiteral("font could not be loaded: ") + QString::fromLatin1(font));
+    for (const char* font :
+         {":/fonts/MaterialDesignIcons.ttf", ":/fonts/MaterialIcons.ttf", ":/fonts/Pacifico.ttf"}) {
+        const QString path = QString::fromLatin1(font);
+        if (QFontDatabase::addApplicationFontFromData(resourceBytes(path)) < 0)
+            logLine(QStringLiteral("font could not be loaded: ") + path);
     }
 }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material.impl
+import Nimbrel
 
 // A picture cut to a 100 × 100 circle with a soft dark shadow.
 Item {
@@ -20,26 +21,9 @@ Item {
         color: root.shadowColor
     }
 
-    Canvas {
-        id: canvas
+    CircularPicture {
+        objectName: "circularPicture"
         anchors.fill: parent
-
-        Connections {
-            target: root
-            function onSourceChanged() { canvas.loadImage(root.source); }
-        }
-        Component.onCompleted: loadImage(root.source)
-        onImageLoaded: requestPaint()
-
-        onPaint: {
-            const context = getContext("2d");
-            context.reset();
-            if (!isImageLoaded(root.source))
-                return;
-            context.beginPath();
-            context.arc(width / 2, height / 2, Math.min(width, height) / 2, 0, 2 * Math.PI);
-            context.clip();
-            context.drawImage(root.source, 0, 0, width, height);
-        }
+        source: root.source
     }
 }

@@ -1,0 +1,71 @@
+#include "app/app_services.h"
+#include "app/navigator.h"
+#include "support/test_main.h"
+#include "ui/home_ui_environment.h"
+
+#include <QTest>
+
+// Pages are compiled on their first visit, not with the window: every route still shows its page,
+// a second visit shows it again, and replace and pop-then-push keep what is below.
+class RoutePagesTest : public QObject {
+    Q_OBJECT
+
+private:
+    HomeUiEnvironment m_env;
+
+    [[nodiscard]] static bool showing(const UiHarness& ui, const QString& page, int depth) {
+        return ui.waitForPage(page) && HomeUiEnvironment::waitUntilSettled(ui) && ui.stackDepth() == depth;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_env.setUp()); }
+
+    void init() { m_env.reset(); }
+
+    void everyRouteShowsItsPage_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("login") << "/login"
+                               << "LoginPage";
+        QTest::newRow("line list") << "/serverList"
+                                   << "ServerListPage";
+        QTest::newRow("recharge") << "/pay"
+                                  << "PaymentPage";
+        QTest::newRow("websites") << "/resources"
+                                  << "Resources";
+        QTest::newRow("questions") << "/answer"
+                                   << "AnswerPage";
+    }
+    void everyRouteShowsItsPage() {
+        QFETCH(QString, route);
+        QFETCH(QString, page);
+        // The home page itself is the first page loaded on demand.
+        auto ui = m_env.openHome();
+        QVERIFY(ui);
+        Navigator& navigator = AppServices::navigator();
+        for (int visit = 1; visit <= 2; ++visit) {
+            navigator.push(route);
+            QVERIFY2(showing(*ui, page, 2), qPrintable(QStringLiteral("visit %1").arg(visit)));
+            navigator.pop();
+            QVERIFY(showing(*ui, "HomePage", 1));
+        }
+    }
+
+    void replaceAndPopAndPushKeepTheHomePage() {
+        auto ui = m_env.openHome();
+        QVERIFY(ui);
+        Navigator& navigator = AppServices::navigator();
+        navigator.push("/answer");
+        QVERIFY(showing(*ui, "AnswerPage", 2));
+        navigator.replace("/resources");
+        QVERIFY(showing(*ui, "Resources", 2));
+        navigator.popAndPush("/pay");
+        QVERIFY(showing(*ui, "PaymentPage", 2));
+        navigator.pop();
+        QVERIFY(showing(*ui, "HomePage", 1));
+        QCOMPARE(navigator.stack(), QStringList{"/home"});
+    }
+};
+
+NIMBREL_UI_TEST_MAIN(RoutePagesTest)
+#include "route_pages_test.moc"
