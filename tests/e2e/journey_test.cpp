@@ -450,7 +450,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(kCorePort), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'none'"), kWaitMs);
         QCOMPARE(fetchThroughProxy(), std::nullopt);
-        QVERIFY(inPage(QStringLiteral("selectLocation"))->isVisible());
+        QQuickItem* selectLocation = inPage(QStringLiteral("selectLocation"));
+        QVERIFY(selectLocation && selectLocation->isVisible());
         screenshot(QStringLiteral("09-disconnected-by-operator"));
     }
 
