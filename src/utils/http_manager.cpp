@@ -205,7 +205,10 @@ void HttpManager::dispatchEnvelope(const QString& path, const QVariantMap& param
         _error(onFailure, outcome.envelope);
         AppServices::window().setPreventClose(false);
         QmCommon::removeStorage(GlobalConfig::tokenKey);
-        AppServices::navigator().replace(QStringLiteral("/login"));
+        // Requests that were under way together all expire; a second login page would throw away
+        // what the user has begun to type into the first.
+        if (AppServices::navigator().currentRoute() != QLatin1String("/login"))
+            AppServices::navigator().replace(QStringLiteral("/login"));
         break;
     case Kind::ServerError:
         logLine(QStringLiteral("500==>请求失败，服务端异常！"));

@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -283,11 +284,14 @@ private slots:
         AppServices::navigator().push("/home");
         LogCapture log;
         Recorder recorder;
+        QSignalSpy navigations(&AppServices::navigator(), &Navigator::navigationRequested);
         manager.get(nullptr, "/a", {}, recorder.success(), recorder.failure());
         manager.get(nullptr, "/b", {}, recorder.success(), recorder.failure());
         QVERIFY(QTest::qWaitFor([&] { return recorder.deliveries().size() == 2; }, kWaitMs));
         QCOMPARE(log.lines().count("440==>用户登录信息已过期，请重新登录！"), 2);
         QCOMPARE(AppServices::navigator().stack(), (QStringList{Navigator::kStartRoute, "/login"}));
+        // One login page: the second expiry finds it already shown.
+        QCOMPARE(navigations.count(), 1);
     }
 
     void headers() {
