@@ -48,24 +48,47 @@ ApplicationWindow {
         initialItem: loadingPage
     }
 
+    // Set by the shell once the first frame is on screen. Until then page changes wait: a page
+    // asked for early (a nearby server answers within milliseconds) would otherwise be built on
+    // the GUI thread before the loading screen is ever drawn.
+    property bool firstFrameShown: false
+    property var waitingSteps: []
+
+    onFirstFrameShownChanged: Qt.callLater(root.takeWaitingSteps)
+
+    function takeWaitingSteps() {
+        while (waitingSteps.length > 0) {
+            const step = waitingSteps.shift();
+            navigate(step.op, step.route);
+        }
+    }
+
+    function navigate(op, route) {
+        switch (op) {
+        case "push":
+            stack.push(routeComponent(route));
+            break;
+        case "replace":
+            stack.replace(stack.currentItem, routeComponent(route));
+            break;
+        case "popAndPush":
+            // Pop the current page, push the route: the stack keeps what was below.
+            stack.replace(stack.currentItem, routeComponent(route));
+            break;
+        case "pop":
+            stack.pop();
+            break;
+        }
+    }
+
     Connections {
         target: App.navigator
         function onNavigationRequested(op, route) {
-            switch (op) {
-            case "push":
-                stack.push(root.routeComponent(route));
-                break;
-            case "replace":
-                stack.replace(stack.currentItem, root.routeComponent(route));
-                break;
-            case "popAndPush":
-                // Pop the current page, push the route: the stack keeps what was below.
-                stack.replace(stack.currentItem, root.routeComponent(route));
-                break;
-            case "pop":
-                stack.pop();
-                break;
-            }
+            // Steps keep their order: a step asked for while others wait goes behind them.
+            if (root.firstFrameShown && root.waitingSteps.length === 0)
+                root.navigate(op, route);
+            else
+                root.waitingSteps.push({ "op": op, "route": route });
         }
     }
 

@@ -9,8 +9,12 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QResource>
+#include <QTimer>
 
 namespace {
+// The longest page changes wait for the first frame.
+constexpr int kFirstFrameWaitMs = 3000;
+
 // The font's bytes where the resource keeps them. Registered by file name, Qt would copy a
 // resource font once for its font list and again for every thread that draws with it.
 QByteArray resourceBytes(const QString& path) {
@@ -44,6 +48,13 @@ QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine) {
         return nullptr;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     AppServices::window().attach(window);
+    // Page changes wait for the first frame (see Main.qml). A window that is never drawn (shown on
+    // no screen, never exposed) must not hold them for good.
+    const auto firstFrameShown = [window] {
+        window->setProperty("firstFrameShown", true);
+    };
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, firstFrameShown, Qt::SingleShotConnection);
+    QTimer::singleShot(kFirstFrameWaitMs, window, firstFrameShown);
     return window;
 }
 

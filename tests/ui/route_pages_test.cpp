@@ -2,11 +2,14 @@
 #include "app/navigator.h"
 #include "support/test_main.h"
 #include "ui/home_ui_environment.h"
+#include "ui/page_fixture.h"
+#include "utils/global_config.h"
 
 #include <QTest>
 
 // Pages are compiled on their first visit, not with the window: every route still shows its page,
-// a second visit shows it again, and replace and pop-then-push keep what is below.
+// a second visit shows it again, and replace and pop-then-push keep what is below. Steps asked for
+// before the first frame wait for it and then run in order.
 class RoutePagesTest : public QObject {
     Q_OBJECT
 
@@ -49,6 +52,24 @@ private slots:
             navigator.pop();
             QVERIFY(showing(*ui, "HomePage", 1));
         }
+    }
+
+    void stepsAskedBeforeTheFirstFrameWaitForIt() {
+        // No server: the loading screen stays and asks for nothing itself.
+        const QStringList candidates = GlobalConfig::apis();
+        GlobalConfig::apis() = QStringList(5, page_fixture::refusedUrl());
+        UiHarness ui;
+        GlobalConfig::apis() = candidates;
+        QVERIFY(!ui.window()->property("firstFrameShown").toBool());
+        Navigator& navigator = AppServices::navigator();
+        navigator.push("/answer");
+        navigator.push("/resources");
+        QCOMPARE(ui.currentPage()->objectName(), QString("loadingScreen"));
+
+        QVERIFY(showing(ui, "Resources", 3));
+        QVERIFY(ui.window()->property("firstFrameShown").toBool());
+        navigator.pop();
+        QVERIFY(showing(ui, "AnswerPage", 2));
     }
 
     void replaceAndPopAndPushKeepTheHomePage() {
