@@ -29,6 +29,8 @@ void CoreProcess::start(const Timing& timing) {
         {QStringLiteral("connect"), QString::fromStdString(core_platform::coreExecutableName())});
     logLine(QStringLiteral("启动exe文件中111====================================================>>>>"));
     auto* run = new CoreProcess(program, timing);
+    // Owned by the application, so a run still going when the program ends is ended with it.
+    run->setParent(QCoreApplication::instance());
     run->m_startNumber = ++latestStart;
     QTimer::singleShot(timing.startDelayMs, run, &CoreProcess::launch);
 }

@@ -44,7 +44,8 @@ int childLogin(const QString& token, const QString& lineId) {
     if (!store)
         return 3;
     if (store->pendingJobs() > 0) {
-        QObject::connect(store, &KeychainSecretStore::jobsFinished, qApp, [] { QCoreApplication::exit(0); });
+        QObject::connect(store, &KeychainSecretStore::jobsFinished, QCoreApplication::instance(),
+                         [] { QCoreApplication::exit(0); });
         return QCoreApplication::exec();
     }
     return 0;
@@ -65,7 +66,7 @@ int childRequest(const QString& baseUrl, const QString& lineId) {
 // Child "no-store": no D-Bus session at all. The secret lives in memory, one log line says so.
 int childWithoutCredentialStore(const QString& token) {
     KeychainSecretStore store(uniqueService(), {kKey});
-    QObject::connect(&store, &SecretStore::loaded, qApp, [&store, token] {
+    QObject::connect(&store, &SecretStore::loaded, QCoreApplication::instance(), [&store, token] {
         bool ok = !store.isAvailable() && !store.value(kKey);
         store.setValue(kKey, token);
         ok = ok && store.value(kKey) == token;
