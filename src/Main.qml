@@ -92,6 +92,21 @@ ApplicationWindow {
         }
     }
 
-    DialogHost { anchors.fill: parent }
+    // The dialog host is built the first time there is a dialog to show, so the first frame does
+    // not wait for it (nor for the fonts only it uses). Once built it stays. The toast overlay is
+    // needed at once: server discovery shows a toast while the loading screen is built.
+    Loader {
+        id: dialogHost
+        anchors.fill: parent
+        z: 900
+        active: false
+        sourceComponent: DialogHost {}
+    }
+    Connections {
+        target: App.dialogs
+        enabled: !dialogHost.active
+        function onChanged() { dialogHost.active = App.dialogs.visible; }
+    }
+
     ToastOverlay { anchors.fill: parent }
 }
