@@ -19,6 +19,7 @@ const QString kProxyHost = QStringLiteral("127.0.0.1");
 constexpr quint16 kCorePort = 10809;
 // Counts proxy sets: a clear that finishes after a newer set must leave that set's journal.
 quint64 proxySets = 0;
+quint64 endRequests = 0;
 
 using CommandDone = std::function<void(std::optional<int> exitCode, const QByteArray& output)>;
 using ListenerFound = std::function<void(std::optional<std::int64_t> pid)>;
@@ -88,6 +89,7 @@ bool coreAddressTaken() {
 } // namespace
 
 void killPort(std::function<void(bool coreEnded)> done) {
+    ++endRequests;
     findCorePortListener([done](std::optional<std::int64_t> pid) {
         const auto report = [done](bool ended) {
             if (done)
@@ -109,6 +111,10 @@ void killPort(std::function<void(bool coreEnded)> done) {
                        report(exitCode == 0);
                    });
     });
+}
+
+quint64 coreEndRequests() {
+    return endRequests;
 }
 
 void checkCorePort(std::function<void(CorePort)> done) {

@@ -10,6 +10,9 @@
 // Ends the bundled core listening on 127.0.0.1:10809. A program that is not the bundled core is
 // never ended, even when it owns the port. done (may be empty) learns whether a core was ended.
 void killPort(std::function<void(bool coreEnded)> done = {});
+// How often killPort has been called: a core run that ends while this count stays the same since
+// its start ended on its own.
+[[nodiscard]] quint64 coreEndRequests();
 
 // Who holds 127.0.0.1:10809 right now.
 enum class CorePort { Free, HeldByOurCore, HeldByAnotherProgram };

@@ -24,7 +24,7 @@ void schedulePlaceholder(int delayMs, quint64 startNumber) {
 }
 } // namespace
 
-void CoreProcess::start(const Timing& timing) {
+void CoreProcess::start(const Timing& timing, const QObject* watcher, std::function<void()> ended) {
     const QString program = AppPaths::join(
         {QStringLiteral("connect"), QString::fromStdString(core_platform::coreExecutableName())});
     logLine(QStringLiteral("启动exe文件中111====================================================>>>>"));
@@ -32,6 +32,8 @@ void CoreProcess::start(const Timing& timing) {
     // Owned by the application, so a run still going when the program ends is ended with it.
     run->setParent(QCoreApplication::instance());
     run->m_startNumber = ++latestStart;
+    run->m_watcher = watcher;
+    run->m_ended = std::move(ended);
     QTimer::singleShot(timing.startDelayMs, run, &CoreProcess::launch);
 }
 
@@ -79,7 +81,7 @@ void CoreProcess::onFinished(int exitCode) {
     drain(QProcess::StandardError);
     if (!m_failed)
         logLine(QStringLiteral("===============》》》Process exited with code ") + QString::number(exitCode));
-    deleteLater();
+    end();
 }
 
 void CoreProcess::onError(QProcess::ProcessError error) {
@@ -88,7 +90,7 @@ void CoreProcess::onError(QProcess::ProcessError error) {
         fail(m_process.errorString());
         // The live configuration must not stay on disk just because the core never ran.
         schedulePlaceholder(m_timing.placeholderDelayMs, m_startNumber);
-        deleteLater();
+        end();
         return;
     case QProcess::Crashed:
         // Ended by force on disconnect: finished() reports it.
@@ -104,4 +106,10 @@ void CoreProcess::fail(const QString& reason) {
         return;
     m_failed = true;
     logLine(QStringLiteral("Error executing process: ") + reason);
+}
+
+void CoreProcess::end() {
+    if (m_ended && m_watcher)
+        m_ended();
+    deleteLater();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QStringDecoder>
 
@@ -17,8 +20,10 @@ public:
         int placeholderDelayMs = 3000;
     };
 
-    // Starts a run and returns at once.
-    static void start(const Timing& timing);
+    // Starts a run and returns at once. ended (may be empty) is called once the run is over, whether
+    // the core exited, crashed or never started, unless watcher is gone by then.
+    static void start(const Timing& timing, const QObject* watcher = nullptr,
+                      std::function<void()> ended = {});
 
 private:
     CoreProcess(const QString& program, const Timing& timing);
@@ -29,6 +34,7 @@ private:
     void onFinished(int exitCode);
     void onError(QProcess::ProcessError error);
     void fail(const QString& reason);
+    void end();
 
     QString m_program;
     Timing m_timing;
@@ -37,4 +43,6 @@ private:
     QStringDecoder m_outputDecoder{QStringDecoder::Utf8};
     QStringDecoder m_errorDecoder{QStringDecoder::Utf8};
     bool m_failed = false;
+    QPointer<const QObject> m_watcher;
+    std::function<void()> m_ended;
 };

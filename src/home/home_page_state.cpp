@@ -99,7 +99,21 @@ void HomePageState::onCredentials(const QJsonObject& envelope) {
     setIsOn(true);
     core_config::loadNewJsonData(credentials->configTemplate, credentials->userId);
     startProxy();
-    CoreProcess::start({m_coreStartDelayMs, m_placeholderDelayMs});
+    const quint64 run = ++m_coreRuns;
+    m_endRequestsAtRun = coreEndRequests();
+    CoreProcess::start({m_coreStartDelayMs, m_placeholderDelayMs}, this, [this, run] { onCoreEnded(run); });
+}
+
+void HomePageState::onCoreEnded(quint64 run) {
+    // Ended by a disconnect, a close or the log-out, or an older run: nothing went wrong.
+    if (!m_isOn || run != m_coreRuns || coreEndRequests() != m_endRequestsAtRun)
+        return;
+    // The proxy would point at nothing while the page still showed "connected".
+    logLine(QStringLiteral("The core ended on its own; disconnecting."));
+    AppServices::toast().showError(QStringLiteral("加速服务已停止，连接已断开"));
+    ::stopProxy();
+    GlobalConfig::openFlag = false;
+    setIsOn(false);
 }
 
 void HomePageState::disconnectRoad() {

@@ -71,11 +71,15 @@ private:
     void requestCredentials(const QString& lineId);
     void disconnectRoad();
     void onCredentials(const QJsonObject& envelope);
+    void onCoreEnded(quint64 run);
     void checkLink();
     void onCloseRequested();
     void onVersion(const QJsonObject& envelope);
 
     bool m_isOn = false;
+    // The latest core run this page started, and killPort's count at its start.
+    quint64 m_coreRuns = 0;
+    quint64 m_endRequestsAtRun = 0;
     QTimer m_watchdog;
     int m_watchdogIntervalMs = kWatchdogIntervalMs;
     int m_coreStartDelayMs = kCoreStartDelayMs;

@@ -4,6 +4,7 @@
 #include "app/dialog_kit.h"
 #include "app/window_control.h"
 #include "common/line_user_id.h"
+#include "home/core_platform.h"
 #include "home/home_page_state.h"
 #include "support/desktop_probes.h"
 #include "support/log_capture.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -203,6 +205,30 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'none'"), 20000);
         QCOMPARE(fetchThroughProxy(), std::nullopt);
         QVERIFY(!log.contains(kUserId));
+    }
+
+    // A core killed behind the client's back: the page disconnects, tells the user and clears the
+    // proxy, which would otherwise point at nothing.
+    void aCoreKilledFromOutsideDisconnects() {
+        LogCapture log;
+        connectAndWaitForTheCore(log);
+        QTRY_COMPARE_WITH_TIMEOUT(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'manual'"), 20000);
+        const std::optional<std::int64_t> core = core_platform::findListener({}, kCorePort);
+        QVERIFY(core);
+        ToastRecorder toasts;
+        QCOMPARE(::kill(static_cast<pid_t>(*core), SIGKILL), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!m_state->isOn(), 20000);
+        QVERIFY(!GlobalConfig::openFlag);
+        QCOMPARE(toasts.shown(), QStringList{"error:加速服务已停止，连接已断开"});
+        QTRY_COMPARE_WITH_TIMEOUT(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'none'"), 20000);
+        QVERIFY(!portAccepts(kCorePort));
+
+        // The next press connects again.
+        connectAndWaitForTheCore(log);
+        QCOMPARE(fetchThroughProxy(), std::optional<QByteArray>(kPage));
+        m_state->pressBtn();
+        QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(kCorePort), 20000);
     }
 
     void confirmingTheCloseEndsEverything() {

@@ -63,9 +63,11 @@ quint16 freePort() {
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
+#ifdef NIMBREL_ACCOUNT_SERVER_PROGRAM
 QString refusedUrl() {
     return QStringLiteral("http://127.0.0.1:%1").arg(freePort());
 }
+#endif
 
 bool copyTree(const QString& from, const QString& to) {
     QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);

@@ -56,9 +56,7 @@ private slots:
         m_server.setReply("/img/logo.png", picture);
     }
 
-    void init() {
-        m_launcher = RecordingUrlLauncher::install();
-    }
+    void init() { m_launcher = RecordingUrlLauncher::install(); }
 
     void resourcesBeforeAndAfterTheReply() {
         ScriptedServer::Reply slow;

@@ -82,7 +82,7 @@ private:
 private slots:
     void initTestCase() { QVERIFY(m_env.setUp()); }
 
-    void init() { m_env.reset(); }
+    void init() { QVERIFY(m_env.reset()); }
 
     void disconnectedLook() {
         QmCommon::setStorage(GlobalConfig::defLineId, "2");

@@ -4,6 +4,7 @@
 #include "app/app_services.h"
 #include "home/home_page_state.h"
 #include "support/scripted_server.h"
+#include "support/standing_core.h"
 #include "support/ui_harness.h"
 #include "ui/home_fakes.h"
 #include "utils/global_config.h"
@@ -20,10 +21,12 @@
 #include <memory>
 
 // What the home page and the line list need around them in a UI test: a scripted account server
-// found by discovery, a private preference store, the assets in a directory of their own (so no
-// bundled core can be started), an in-memory secret store and a recording system proxy.
+// found by discovery, a private preference store, the assets in a directory of their own with a
+// stand-in core that keeps running, an in-memory secret store and a recording system proxy.
 class HomeUiEnvironment {
 public:
+    ~HomeUiEnvironment() { static_cast<void>(standing_core::release(m_base.path())); }
+
     static inline const QByteArray kLinesPath = "/ssr/ssr-line/lines";
     static inline const QByteArray kLines = R"([
         {"id":1,"lineName":"香港","lineRegion":"HK","userCount":12,"ssrAddress":"hk.example","status":1,"tags":"快,稳"},
@@ -56,8 +59,10 @@ public:
         return true;
     }
 
-    // Before each case: nothing chosen, not connected, the default answers.
-    void reset() {
+    // Before each case: nothing chosen, not connected, no core run going, the default answers.
+    [[nodiscard]] bool reset() {
+        if (!standing_core::release(m_base.path()) || !standing_core::install(m_base.path()))
+            return false;
         discovery::isConnected = false;
         GlobalConfig::openFlag = false;
         for (const QString& key : {GlobalConfig::defLine, GlobalConfig::defLineId, GlobalConfig::defRegion})
@@ -73,6 +78,7 @@ public:
                              envelope(R"({"ip":"127.0.0.1","port":"1","userId":"c-b-d-a-e","type":"vmess",)"
                                       R"("data":"{\"outbounds\":[{\"id\":\"tmpUserId\"}]}"})"));
         }
+        return true;
     }
 
     // The window with the home page shown and its first line list arrived.

@@ -29,9 +29,7 @@ private slots:
         page_fixture::useAccountServer(m_server.baseUrl());
     }
 
-    void init() {
-        m_launcher = RecordingUrlLauncher::install();
-    }
+    void init() { m_launcher = RecordingUrlLauncher::install(); }
 
     void builtInPricesWhenTheRequestFails() {
         m_server.setJson("/ssr/app/payMoneyDetail", "{}", 500);

@@ -23,7 +23,7 @@ private:
 private slots:
     void initTestCase() { QVERIFY(m_env.setUp()); }
 
-    void init() { m_env.reset(); }
+    void init() { QVERIFY(m_env.reset()); }
 
     void everyRouteShowsItsPage_data() {
         QTest::addColumn<QString>("route");

@@ -66,7 +66,7 @@ private:
 private slots:
     void initTestCase() { QVERIFY(m_env.setUp()); }
 
-    void init() { m_env.reset(); }
+    void init() { QVERIFY(m_env.reset()); }
 
     void rowsShowCountNameRegionAndChips() {
         auto ui = openList(HomeUiEnvironment::kLines, 3);

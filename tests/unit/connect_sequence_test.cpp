@@ -3,6 +3,7 @@
 #include "common/line_user_id.h"
 #include "home/home_page_state.h"
 #include "support/log_capture.h"
+#include "support/standing_core.h"
 #include "support/toast_recorder.h"
 #include "unit/home_test_fixture.h"
 
@@ -51,16 +52,17 @@ private:
                     AppServices::toast().kind() == QLatin1String("error"));
     }
 
-    // Waits until the core run is over and the placeholder has replaced the configuration.
-    void waitForCoreRun(LogCapture& log) {
-        QTRY_VERIFY(log.contains(QStringLiteral("===============》》》Process exited with code ")) ||
+    // Waits until the core was started, or failed to, and the placeholder has replaced the
+    // configuration.
+    void waitForCoreStart(LogCapture& log) {
+        QTRY_VERIFY(log.contains(QStringLiteral("启动exe文件中====")) ||
                     log.contains(QStringLiteral("Error executing process: ")));
         QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
     }
 
     void connectAndWaitForCore(LogCapture& log) {
         pressAndWaitForReply(log);
-        waitForCoreRun(log);
+        waitForCoreStart(log);
     }
 
 private slots:
@@ -161,7 +163,7 @@ private slots:
     }
 
     void aGoodReplyConnectsInTheGivenOrder() {
-        m_fixture.installCore("exit 0");
+        m_fixture.installStandingCore();
         QmCommon::setStorage(GlobalConfig::defLineId, "7");
         m_fixture.setEnvelope(kInfoPath, credentials());
         LogCapture log;
@@ -200,10 +202,10 @@ private slots:
         QTRY_VERIFY(log.lines().contains(started));
         QVERIFY(log.lines().indexOf(waiting) < log.lines().indexOf(started));
         QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
-        QTRY_VERIFY(log.contains(QStringLiteral("===============》》》Process exited with code 0")));
-        // The core's exit changes nothing.
+        // A core that keeps running keeps the page connected.
         QVERIFY(m_state->isOn());
         QVERIFY(GlobalConfig::openFlag);
+        QCOMPARE(m_fixture.proxy().calls, QStringList{"set 127.0.0.1:10809"});
 
         // Secrets stay out of the log.
         QVERIFY(!log.contains(kUserId));
@@ -212,7 +214,7 @@ private slots:
     }
 
     void aReplyWithoutTemplateConnectsWithoutWriting() {
-        m_fixture.installCore("exit 0");
+        m_fixture.installStandingCore();
         QmCommon::setStorage(GlobalConfig::defLineId, "7");
         QJsonObject data = credentials(QJsonValue::Undefined);
         data.insert("ip", QJsonValue::Null);
@@ -222,11 +224,11 @@ private slots:
         QVERIFY(m_state->isOn());
         QVERIFY(!log.contains(QStringLiteral("写入路径")));
         QCOMPARE(m_fixture.proxy().calls, QStringList{"set 127.0.0.1:10809"});
-        waitForCoreRun(log);
+        waitForCoreStart(log);
     }
 
     void disconnectingFlipsBothFlagsAtOnce() {
-        m_fixture.installCore("exit 0");
+        m_fixture.installStandingCore();
         QmCommon::setStorage(GlobalConfig::defLineId, "7");
         m_fixture.setEnvelope(kInfoPath, credentials());
         LogCapture log;
@@ -254,7 +256,8 @@ private slots:
         QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
     }
 
-    // The core start's own failures go to the log; the page stays connected.
+    // A core that ends on its own, or never starts, is logged and disconnects the page with a
+    // message: the proxy would otherwise point at nothing.
     void coreRuns_data() {
         QTest::addColumn<QByteArray>("script"); // empty: no core at all
         QTest::addColumn<QString>("expectedLog");
@@ -303,15 +306,47 @@ private slots:
         QmCommon::setStorage(GlobalConfig::defLineId, "7");
         m_fixture.setEnvelope(kInfoPath, credentials());
         LogCapture log;
+        ToastRecorder toasts;
         connectAndWaitForCore(log);
         QTRY_VERIFY(log.contains(expectedLog));
         QVERIFY(!log.contains(absentLog));
+        QTRY_VERIFY(!m_state->isOn());
+        QVERIFY(!GlobalConfig::openFlag);
+        QCOMPARE(toasts.shown().last(), QString("error:加速服务已停止，连接已断开"));
+        QCOMPARE(m_fixture.proxy().calls, (QStringList{"set 127.0.0.1:10809", "clear"}));
+    }
+
+    // Ending the core on purpose is no loss, and neither is an older run ending after a reconnect.
+    void aCoreEndedOnPurposeOrAnOlderRunLeavesThePageAlone() {
+        m_fixture.installStandingCore();
+        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        m_fixture.setEnvelope(kInfoPath, credentials());
+        LogCapture log;
+        ToastRecorder toasts;
+        connectAndWaitForCore(log);
+        m_state->pressBtn();
+        QVERIFY(!m_state->isOn());
+
+        // The first run is still going; the reconnect's run waits for a permit of its own.
+        QVERIFY(standing_core::install(m_fixture.baseDirectory(), "may-run-second"));
+        log.clear();
+        pressAndWaitForReply(log);
+        waitForCoreStart(log);
+        standing_core::end(m_fixture.baseDirectory());
+        QTRY_VERIFY(log.contains(QStringLiteral("===============》》》Process exited with code 0")));
         QVERIFY(m_state->isOn());
-        QVERIFY(GlobalConfig::openFlag);
+
+        // A disconnect asks for the core's end; its run ending later tells the user nothing.
+        m_state->pressBtn();
+        QVERIFY(standing_core::release(m_fixture.baseDirectory()));
+        QCOMPARE(toasts.shown().filter("error:"), QStringList());
+        QCOMPARE(m_fixture.proxy().calls,
+                 (QStringList{"set 127.0.0.1:10809", "clear", "set 127.0.0.1:10809", "clear"}));
+        QVERIFY(!log.contains(QStringLiteral("The core ended on its own")));
     }
 
     void eachPressWhileOffRunsItsOwnRoad() {
-        m_fixture.installCore("exit 0");
+        m_fixture.installStandingCore();
         QmCommon::setStorage(GlobalConfig::defLineId, "7");
         ScriptedServer::Reply slow;
         slow.delayMs = 200;
@@ -324,7 +359,9 @@ private slots:
         m_state->pressBtn();
         m_state->pressBtn();
         QTRY_COMPARE(m_fixture.server().requestsTo(kInfoPath).size(), before + 2);
-        QTRY_COMPARE(log.lines().count(QStringLiteral("===============》》》Process exited with code 0")), 2);
+        QTRY_COMPARE(log.lines().count(QStringLiteral(
+                         "启动exe文件中====================================================>>>>")),
+                     2);
         QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
         QCOMPARE(m_fixture.proxy().calls, (QStringList{"set 127.0.0.1:10809", "set 127.0.0.1:10809"}));
     }

@@ -5,6 +5,7 @@
 #include "support/recording_system_proxy.h"
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
+#include "support/standing_core.h"
 #include "unit/port10809_lock.h"
 #include "utils/global_config.h"
 #include "utils/http_manager.h"
@@ -23,6 +24,12 @@
 // Connecting looks at port 10809, so the fixture holds the port's lock.
 class HomeTestFixture {
 public:
+    ~HomeTestFixture() {
+        // Stand-in cores still going end before the program does.
+        if (m_base)
+            static_cast<void>(standing_core::release(m_base->path()));
+    }
+
     // Once per test program, before the first request.
     void setUpOnce() {
         QVERIFY(m_portLock.isHeld());
@@ -35,6 +42,8 @@ public:
 
     // Before each case: fresh UI services, flags, base directory and fakes.
     void setUp() {
+        if (m_base)
+            QVERIFY(standing_core::release(m_base->path()));
         AppServices::resetUi();
         GlobalConfig::reset();
         GlobalConfig::api = m_server.baseUrl() + QStringLiteral("/ssr");
@@ -52,11 +61,15 @@ public:
     RecordingSystemProxy& proxy() { return *m_proxy; }
     RecordingUrlLauncher& launcher() { return *m_launcher; }
     QString basePath(const QString& relative) const { return m_base->filePath(relative); }
+    QString baseDirectory() const { return m_base->path(); }
 
     void setEnvelope(const QByteArray& path, const QJsonObject& data, int statusCode = 200) {
         QJsonObject envelope{{"statusCode", statusCode}, {"statusText", "ok"}, {"data", data}};
         m_server.setJson(path, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
     }
+
+    // A core that keeps running, like one that started fine, until the next case.
+    void installStandingCore() { QVERIFY(standing_core::install(m_base->path())); }
 
     // connect/ray as a shell script with the given body.
     void installCore(const QByteArray& scriptBody) {

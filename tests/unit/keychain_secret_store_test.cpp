@@ -224,6 +224,38 @@ private slots:
         QVERIFY(!run.output.contains(token.toUtf8()));
         QCOMPARE(filesContaining(elsewhere.path(), token.toUtf8()), QStringList());
     }
+
+    // Last: it locks this session's keychain, which nothing here can unlock again.
+    void aLockedKeychainKeepsTheTokenInMemory() {
+        const QString service = uniqueService();
+        {
+            KeychainSecretStore earlier(service, {kKey});
+            earlier.setValue(kKey, "stored-before");
+            QVERIFY(waitJobs(earlier));
+        }
+        QProcess lock;
+        lock.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                             "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
+                             "[objectpath '/org/freedesktop/secrets/collection/login']"});
+        QVERIFY(lock.waitForFinished(kWaitMs));
+        QVERIFY2(lock.exitCode() == 0, lock.readAllStandardError().constData());
+
+        // Unlocking needs a prompt, which a session without a display can not show: the read finds
+        // nothing (the user signs in again), and the first write tells the store it is unavailable.
+        LogCapture log;
+        KeychainSecretStore store(service, {kKey});
+        QVERIFY(waitLoaded(store));
+        QCOMPARE(store.value(kKey), std::nullopt);
+        store.setValue(kKey, "this-run");
+        QVERIFY(waitJobs(store));
+        QVERIFY(!store.isAvailable());
+        QCOMPARE(store.value(kKey), std::optional<QString>("this-run"));
+        store.setValue(kKey, "this-run-2");
+        QCOMPARE(store.pendingJobs(), 0);
+        QCOMPARE(store.value(kKey), std::optional<QString>("this-run-2"));
+        QCOMPARE(log.lines().filter(QStringLiteral("凭据存储不可用")).size(), 1);
+        QVERIFY(!log.contains(QStringLiteral("this-run")));
+    }
 };
 
 int main(int argc, char** argv) {

@@ -44,13 +44,14 @@ private:
         m_state->initialize();
     }
 
-    // Connected through the real road; no core is installed, so nothing listens.
+    // Connected through the real road with a stand-in core that does not listen.
     void connectThroughRoad(LogCapture& log) {
+        m_fixture.installStandingCore();
         QmCommon::setStorage(GlobalConfig::defLineId, "7");
         m_fixture.setEnvelope(kInfoPath, QJsonObject{{"userId", "b-a"}, {"data", "{\"id\":\"tmpUserId\"}"}});
         m_state->pressBtn();
         QTRY_VERIFY(m_state->isOn());
-        QTRY_VERIFY(log.contains(QStringLiteral("Error executing process: ")));
+        QTRY_VERIFY(log.contains(QStringLiteral("启动exe文件中====")));
         QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"),
                      QByteArray(R"({"ip":"127.0.0.1","port":"8080","type":"m2vq7zkp5=8xw1t"})"));
         m_fixture.proxy().calls.clear();

@@ -74,14 +74,14 @@ private slots:
 
     void aFreePortConnects() {
         LogCapture log;
+        m_fixture.installStandingCore();
         m_fixture.setEnvelope(kInfoPath, QJsonObject{{"userId", "b-a"}, {"data", "{\"id\":\"tmpUserId\"}"}});
         HomePageState state;
         state.setCoreStartDelayMs(0);
         state.pressBtn();
         QTRY_VERIFY(state.isOn());
         QCOMPARE(m_fixture.proxy().calls, QStringList{"set 127.0.0.1:10809"});
-        // No core here: the run fails, which only the log tells.
-        QTRY_VERIFY(log.contains(QStringLiteral("Error executing process: ")));
+        QTRY_VERIFY(log.contains(QStringLiteral("启动exe文件中====")));
     }
 };
 

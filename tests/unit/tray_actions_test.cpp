@@ -30,12 +30,12 @@ private:
     }
 
     void connectFromTray(LogCapture& log) {
+        m_fixture.installStandingCore();
         QmCommon::setStorage(GlobalConfig::defLineId, "7");
         m_fixture.setEnvelope(kInfoPath, QJsonObject{{"userId", "b-a"}, {"data", "{\"id\":\"tmpUserId\"}"}});
         tray().toggleConnection();
         QTRY_VERIFY(m_home->isOn());
-        // No core here; wait for the failed run so nothing is left for the next case.
-        QTRY_VERIFY(log.contains(QStringLiteral("Error executing process: ")));
+        QTRY_VERIFY(log.contains(QStringLiteral("启动exe文件中====")));
     }
 
 private slots:
