@@ -186,6 +186,25 @@ private slots:
         QCOMPARE(cardLook(*ui, 1).mark, QString("连接"));
     }
 
+    void aCoreEndingOnItsOwnShowsTheDisconnectedLook() {
+        QmCommon::setStorage(GlobalConfig::defLineId, "2");
+        auto ui = m_env.openHome();
+        QVERIFY(ui);
+        QVERIFY(HomeUiEnvironment::connect(*ui));
+        QTRY_VERIFY(!AppServices::toast().isVisible() || AppServices::toast().kind() != "loading");
+        ToastRecorder toasts;
+        m_env.endCore();
+
+        QTRY_VERIFY(!HomeUiEnvironment::homeState(*ui)->isOn());
+        QCOMPARE(toasts.shown(), QStringList{"error:加速服务已停止，连接已断开"});
+        QVERIFY(ui->findText("加速服务已停止，连接已断开"));
+        QCOMPARE(m_env.proxy().calls, QStringList({"set 127.0.0.1:10809", "clear"}));
+        QTRY_COMPARE(lookOf(*ui).background, kGrayColor());
+        QVERIFY(shown(ui->find("selectLocation")));
+        QCOMPARE(cardLook(*ui, 1).mark, QString("连接"));
+        ui->screenshot("home-core-ended");
+    }
+
     void bottomTilesOpenTheLineList() {
         QmCommon::setStorage(GlobalConfig::defLineId, "1");
         auto ui = m_env.openHome();

@@ -113,6 +113,9 @@ public:
         return QTest::qWaitFor([&] { return state->isOn(); }, 5000);
     }
 
+    // The stand-in core of the running connection ends on its own.
+    void endCore() const { standing_core::end(m_base.path()); }
+
     [[nodiscard]] ScriptedServer& server() { return m_server; }
     [[nodiscard]] const RecordingSystemProxy& proxy() const { return *m_proxy; }
 
