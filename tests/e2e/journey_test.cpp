@@ -9,6 +9,7 @@
 #include "platform/keychain_secret_store.h"
 #include "support/account_server_process.h"
 #include "support/desktop_probes.h"
+#include "support/file_tree.h"
 #include "support/log_capture.h"
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
@@ -22,7 +23,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -68,28 +68,6 @@ QString refusedUrl() {
     return QStringLiteral("http://127.0.0.1:%1").arg(freePort());
 }
 #endif
-
-bool copyTree(const QString& from, const QString& to) {
-    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString source = files.next();
-        const QString target = to + source.mid(from.size());
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
-            return false;
-    }
-    return true;
-}
-
-QList<QQuickItem*> findAll(QQuickItem* root, const QString& objectName) {
-    QList<QQuickItem*> found;
-    if (!root)
-        return found;
-    if (root->objectName() == objectName)
-        found.append(root);
-    for (QQuickItem* child : root->childItems())
-        found.append(findAll(child, objectName));
-    return found;
-}
 
 // One HTTP exchange the way a browser makes it, straight to loopback.
 struct HttpAnswer {
@@ -465,7 +443,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(drawer->property("progress").toReal(), 1.0, kWaitMs);
         screenshot(QStringLiteral("10-side-menu"));
         QQuickItem* recharge = nullptr;
-        for (QQuickItem* entry : findAll(drawer, QStringLiteral("menuEntry"))) {
+        for (QQuickItem* entry : UiHarness::findAll(drawer, QStringLiteral("menuEntry"))) {
             if (entry->property("text").toString() == QStringLiteral("充值"))
                 recharge = entry;
         }

@@ -33,7 +33,20 @@ bool effectivelyVisible(QQuickItem* item) {
 }
 } // namespace
 
-void UiHarness::prepareProcess() { qputenv("QT_QPA_PLATFORM", "offscreen"); }
+QList<QQuickItem*> UiHarness::findAll(QQuickItem* root, const QString& objectName) {
+    QList<QQuickItem*> found;
+    if (!root)
+        return found;
+    if (root->objectName() == objectName)
+        found.append(root);
+    for (QQuickItem* child : root->childItems())
+        found.append(findAll(child, objectName));
+    return found;
+}
+
+void UiHarness::prepareProcess() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 UiHarness::UiHarness() {
     AppServices::resetUi();

@@ -22,6 +22,8 @@ public:
     // First item (depth-first, from the window's content) with this objectName.
     [[nodiscard]] QQuickItem* find(const QString& objectName) const;
     [[nodiscard]] QQuickItem* findIn(QQuickItem* root, const QString& objectName) const;
+    // Every item with this objectName under root, in depth-first (visual list) order.
+    [[nodiscard]] static QList<QQuickItem*> findAll(QQuickItem* root, const QString& objectName);
     // First visible item whose "text" property equals text.
     [[nodiscard]] QQuickItem* findText(const QString& text) const;
     // Presses a button the way a click does.

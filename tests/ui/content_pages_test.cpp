@@ -38,7 +38,7 @@ private:
     }
     static QStringList shownNames(const UiHarness& ui) {
         QStringList names;
-        const QList<QQuickItem*> rows = page_fixture::findAll(ui.find("websiteList"), "siteName");
+        const QList<QQuickItem*> rows = UiHarness::findAll(ui.find("websiteList"), "siteName");
         for (QQuickItem* row : rows)
             names.append(row->property("text").toString());
         return names;
@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(button->size(), QSizeF(110, 35));
         // The good picture loads; the others keep their placeholder.
         const QList<QQuickItem*> placeholders =
-            page_fixture::findAll(ui.find("websiteList"), "avatarPlaceholder");
+            UiHarness::findAll(ui.find("websiteList"), "avatarPlaceholder");
         QCOMPARE(placeholders.size(), 3);
         QTRY_VERIFY(!placeholders.at(0)->isVisible());
         QVERIFY(placeholders.at(1)->isVisible());

@@ -92,7 +92,7 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(menu->property("color").value<QColor>(), QColor("#3F51B5"));
         QStringList titles;
-        const QList<QQuickItem*> entries = page_fixture::findAll(menu, "menuEntry");
+        const QList<QQuickItem*> entries = UiHarness::findAll(menu, "menuEntry");
         for (QQuickItem* entry : entries)
             titles.append(entry->property("text").toString());
         QCOMPARE(titles, (QStringList{"充值", "官网", "联系方式", "共享资源", "常见问题"}));

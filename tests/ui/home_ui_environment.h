@@ -3,6 +3,7 @@
 #include "app/app_paths.h"
 #include "app/app_services.h"
 #include "home/home_page_state.h"
+#include "support/file_tree.h"
 #include "support/scripted_server.h"
 #include "support/standing_core.h"
 #include "support/ui_harness.h"
@@ -13,8 +14,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,7 +49,8 @@ public:
             return false;
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         if (!copyTree(QCoreApplication::applicationDirPath() + QStringLiteral("/assets"),
-                      m_base.path() + QStringLiteral("/assets")))
+                      m_base.path() + QStringLiteral("/assets")) ||
+            !QFileInfo::exists(m_base.path() + QStringLiteral("/assets/map.png")))
             return false;
         AppPaths::setBaseDirectory(m_base.path());
         AppServices::setSecretStore(std::make_unique<MemorySecretStore>());
@@ -120,17 +122,6 @@ public:
     [[nodiscard]] const RecordingSystemProxy& proxy() const { return *m_proxy; }
 
 private:
-    static bool copyTree(const QString& from, const QString& to) {
-        QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString source = files.next();
-            const QString target = to + source.mid(from.size());
-            if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
-                return false;
-        }
-        return QFileInfo::exists(to + QStringLiteral("/map.png"));
-    }
-
     QTemporaryDir m_base;
     QTemporaryDir m_config;
     ScriptedServer m_server;

@@ -90,16 +90,4 @@ inline void screenshot(const UiHarness& ui, const QString& name) {
     ui.screenshot(name);
 }
 
-// Items with this objectName under root, in depth-first (visual list) order.
-inline QList<QQuickItem*> findAll(QQuickItem* root, const QString& objectName) {
-    QList<QQuickItem*> found;
-    if (!root)
-        return found;
-    if (root->objectName() == objectName)
-        found.append(root);
-    for (QQuickItem* child : root->childItems())
-        found.append(findAll(child, objectName));
-    return found;
-}
-
 } // namespace page_fixture

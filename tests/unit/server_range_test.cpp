@@ -1,11 +1,13 @@
+#include "support/account_server_process.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 constexpr int kWaitMs = 15000;
@@ -25,8 +27,7 @@ class ServerRangeTest : public QObject {
 
 private:
     QTemporaryDir m_data;
-    QProcess m_server;
-    QString m_baseUrl;
+    std::unique_ptr<AccountServerProcess> m_server;
     QNetworkAccessManager m_network;
 
     static QString serverProgram() {
@@ -37,7 +38,7 @@ private:
     }
 
     Answer fetch(const QString& path, const QByteArray& range) {
-        QNetworkRequest request(QUrl(m_baseUrl + path));
+        QNetworkRequest request(QUrl(m_server->baseUrl() + path));
         if (!range.isEmpty())
             request.setRawHeader("Range", range);
         QNetworkReply* reply = m_network.get(request);
@@ -54,24 +55,11 @@ private slots:
         if (!QFileInfo(serverProgram()).isExecutable())
             QSKIP("the reference account server is not built here");
         QVERIFY(m_data.isValid());
-        m_server.setProgram(serverProgram());
-        m_server.setArguments({"--data", m_data.path(), "--port", "0", "serve"});
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.start();
-        QString output;
-        const QRegularExpression listening("listening on (http://127\\.0\\.0\\.1:\\d+)");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (output += QString::fromUtf8(m_server.readAll()), listening.match(output).hasMatch()), kWaitMs);
-        m_baseUrl = listening.match(output).captured(1);
+        m_server = std::make_unique<AccountServerProcess>(serverProgram(), m_data.path());
+        QVERIFY2(m_server->serve(), qPrintable(m_server->console()));
     }
 
-    void cleanupTestCase() {
-        if (m_server.state() == QProcess::NotRunning)
-            return;
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-    }
+    void cleanupTestCase() { m_server.reset(); }
 
     void rangeIsIgnored_data() {
         QTest::addColumn<QString>("path");

@@ -1,7 +1,7 @@
-#include "home/map_tint_item.h"
+#include "home/cached_picture.h"
 
 #include "app/log.h"
-#include "home/map_tint.h"
+#include "home/picture_pixels.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -29,7 +29,7 @@ void CachedPicture::setSource(const QUrl& source) {
     m_path = pathOf(source);
     if (m_path.isEmpty() && !source.isEmpty())
         logLine(QStringLiteral("picture is not a local file (scheme \"%1\")").arg(source.scheme()));
-    m_pictureSize = m_path.isEmpty() ? QSize() : maptint::pictureSize(m_path);
+    m_pictureSize = m_path.isEmpty() ? QSize() : picture_pixels::pictureSize(m_path);
     if (!m_path.isEmpty() && !m_pictureSize.isValid())
         logLine(QStringLiteral("picture could not be read: ") + m_path);
     updateImplicitSize();

@@ -1,5 +1,5 @@
-#include "home/map_tint_cache.h"
-#include "home/map_tint_item.h"
+#include "home/cached_picture.h"
+#include "home/picture_cache.h"
 #include "support/test_main.h"
 
 #include <QPainter>
@@ -31,7 +31,7 @@ struct Stage {
 
 // The home page's pictures drawn through the cache: size from the file and its density, pixels at
 // the item's size, tint switches served from the cache, bad sources drawn as nothing.
-class MapTintItemTest : public QObject {
+class CachedPictureTest : public QObject {
     Q_OBJECT
 
 private:
@@ -130,5 +130,5 @@ private slots:
     }
 };
 
-NIMBREL_UI_TEST_MAIN(MapTintItemTest)
-#include "map_tint_item_test.moc"
+NIMBREL_UI_TEST_MAIN(CachedPictureTest)
+#include "cached_picture_test.moc"

@@ -1,10 +1,10 @@
-#include "home/map_tint.h"
+#include "home/picture_pixels.h"
 
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
-namespace maptint {
+namespace picture_pixels {
 
 QSize pictureSize(const QString& path) {
     QImageReader reader(path);
@@ -44,4 +44,4 @@ QImage cutToCircle(const QImage& picture) {
     return result;
 }
 
-} // namespace maptint
+} // namespace picture_pixels

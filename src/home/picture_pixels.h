@@ -7,7 +7,7 @@
 
 // The pixel work behind the home page's pictures, done once in C++ instead of per paint in a
 // canvas: a picture is decoded straight to the size it is shown at, then recoloured or cut round.
-namespace maptint {
+namespace picture_pixels {
 
 // The picture's pixel size, read from its header without decoding; invalid when unreadable.
 [[nodiscard]] QSize pictureSize(const QString& path);
@@ -21,4 +21,4 @@ namespace maptint {
 // The picture stretched over the item and cut to the circle centred in it, transparent outside.
 [[nodiscard]] QImage cutToCircle(const QImage& picture);
 
-} // namespace maptint
+} // namespace picture_pixels

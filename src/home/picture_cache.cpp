@@ -1,6 +1,6 @@
-#include "home/map_tint_cache.h"
+#include "home/picture_cache.h"
 
-#include "home/map_tint.h"
+#include "home/picture_pixels.h"
 
 PictureCache& PictureCache::instance() {
     static PictureCache cache;
@@ -17,10 +17,11 @@ QImage PictureCache::picture(const QString& path, Shape shape, const QColor& tin
                             .arg(path);
     if (const QImage* found = m_pictures.object(key))
         return *found;
-    const QImage loaded = maptint::loadPicture(path, size);
+    const QImage loaded = picture_pixels::loadPicture(path, size);
     if (loaded.isNull())
         return {};
-    const QImage made = shape == Shape::Tinted ? maptint::tinted(loaded, tint) : maptint::cutToCircle(loaded);
+    const QImage made =
+        shape == Shape::Tinted ? picture_pixels::tinted(loaded, tint) : picture_pixels::cutToCircle(loaded);
     m_pictures.insert(key, new QImage(made), qMax<qsizetype>(1, made.sizeInBytes() / 1024));
     return made;
 }

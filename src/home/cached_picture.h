@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/map_tint_cache.h"
+#include "home/picture_cache.h"
 
 #include <QImage>
 #include <QQuickItem>

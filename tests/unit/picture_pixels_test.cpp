@@ -1,5 +1,5 @@
-#include "home/map_tint.h"
-#include "home/map_tint_cache.h"
+#include "home/picture_cache.h"
+#include "home/picture_pixels.h"
 
 #include <QFile>
 #include <QPainter>
@@ -33,7 +33,7 @@ QImage twoHalves() {
 }
 } // namespace
 
-class MapTintTest : public QObject {
+class PicturePixelsTest : public QObject {
     Q_OBJECT
 
 private:
@@ -76,7 +76,7 @@ private slots:
         QFETCH(QColor, expected);
         QImage picture(3, 2, QImage::Format_ARGB32);
         picture.fill(source);
-        const QImage result = maptint::tinted(picture, tint);
+        const QImage result = picture_pixels::tinted(picture, tint);
         QCOMPARE(result.size(), QSize(3, 2));
         QCOMPARE(result.format(), QImage::Format_ARGB32_Premultiplied);
         for (int y = 0; y < 2; ++y) {
@@ -102,7 +102,7 @@ private slots:
         QFETCH(QList<QPoint>, outside);
         QImage picture(size, QImage::Format_ARGB32);
         picture.fill(QColor(10, 200, 30));
-        const QImage result = maptint::cutToCircle(picture);
+        const QImage result = picture_pixels::cutToCircle(picture);
         QCOMPARE(result.size(), size);
         QCOMPARE(pixel(result, inside.x(), inside.y()), QColor(10, 200, 30));
         for (const QPoint& point : outside)
@@ -111,8 +111,8 @@ private slots:
 
     // Read at the asked size, straight from the file; bad files give nothing, never a crash.
     void loadAtDisplaySize() {
-        QCOMPARE(maptint::pictureSize(m_picture), QSize(60, 30));
-        const QImage third = maptint::loadPicture(m_picture, QSize(20, 10));
+        QCOMPARE(picture_pixels::pictureSize(m_picture), QSize(60, 30));
+        const QImage third = picture_pixels::loadPicture(m_picture, QSize(20, 10));
         QCOMPARE(third.size(), QSize(20, 10));
         QCOMPARE(third.format(), QImage::Format_ARGB32_Premultiplied);
         QVERIFY(near(pixel(third, 4, 5), QColor(255, 0, 0), 2));
@@ -128,13 +128,13 @@ private slots:
     void badFilesGiveNothing() {
         QFETCH(QString, name);
         QFETCH(QSize, size);
-        QVERIFY(maptint::loadPicture(m_dir.filePath(name), size).isNull());
+        QVERIFY(picture_pixels::loadPicture(m_dir.filePath(name), size).isNull());
         QVERIFY(PictureCache::instance()
                     .picture(m_dir.filePath(name), PictureCache::Shape::Tinted, Qt::black, size)
                     .isNull());
         QCOMPARE(PictureCache::instance().count(), 0);
         if (name != "halves.png")
-            QVERIFY(!maptint::pictureSize(m_dir.filePath(name)).isValid());
+            QVERIFY(!picture_pixels::pictureSize(m_dir.filePath(name)).isValid());
     }
 
     // A key is (file, shape, tint, size): the same key gives the very same pixels back; any other
@@ -174,5 +174,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(MapTintTest)
-#include "map_tint_test.moc"
+QTEST_GUILESS_MAIN(PicturePixelsTest)
+#include "picture_pixels_test.moc"
