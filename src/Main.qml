@@ -15,22 +15,14 @@ ApplicationWindow {
     Material.primary: Material.Yellow
     Material.accent: Material.Yellow
 
-    // Pages by route, as files next to this one. Each is compiled on its first visit, so only the
-    // loading screen has to be ready for the first frame.
-    readonly property var routeFiles: ({
-        "/home": "home/HomePage.qml",
-        "/login": "login/LoginPage.qml",
-        "/serverList": "views/ServerListPage.qml",
-        "/pay": "views/PaymentPage.qml",
-        "/resources": "resources/Resources.qml",
-        "/answer": "views/AnswerPage.qml"
-    })
+    // Pages by route, as files next to this one (the route table is the navigator's). Each is
+    // compiled on its first visit, so only the loading screen has to be ready for the first frame.
     property var routeComponents: ({})
 
     function routeComponent(route) {
         let component = routeComponents[route];
         if (!component) {
-            component = Qt.createComponent(Qt.resolvedUrl(routeFiles[route]));
+            component = Qt.createComponent(Qt.resolvedUrl(App.navigator.pageFile(route)));
             if (component.status === Component.Error)
                 console.warn(component.errorString());
             routeComponents[route] = component;
@@ -74,6 +66,10 @@ ApplicationWindow {
         case "popAndPush":
             // Pop the current page, push the route: the stack keeps what was below.
             stack.replace(stack.currentItem, routeComponent(route));
+            break;
+        case "resetTo":
+            // A null target replaces every page in the stack.
+            stack.replace(null, routeComponent(route));
             break;
         case "pop":
             stack.pop();

@@ -3,7 +3,7 @@
 #include "app/log.h"
 #include "app/shell.h"
 #include "app/window_control.h"
-#include "home/leftover_cleanup.h"
+#include "connection/connection.h"
 #include "platform/single_instance.h"
 #include "platform/tray.h"
 #include "platform/tray_icon.h"
@@ -28,9 +28,12 @@ int main(int argc, char* argv[]) {
     if (!instance.claim())
         return 0;
 
+    // The one connection of the process; the pages come and go around it.
+    Connection connection;
+    AppServices::setConnection(&connection);
+
     // The window shows itself once window control reports it ready; start-up does not wait for it.
     WindowControl& window = AppServices::window();
-    QObject::connect(&window, &WindowControl::windowDestroyed, &app, &QCoreApplication::quit);
     WindowOptions options;
     options.title = QStringLiteral("Nimbrel加速器");
     window.waitUntilReadyToShow(options, [&window] {
@@ -43,9 +46,9 @@ int main(int argc, char* argv[]) {
         window.bringToFront();
     });
 
-    installExitHandling(app, [] { QCoreApplication::quit(); });
+    installExitHandling(app, connection, window);
     // Left from a run that did not end cleanly (a crash, a power cut); nothing connects before it.
-    cleanUpAfterEarlierRun();
+    connection.cleanUpAfterEarlierRun();
 
     // Start reading the stored login token now; the first request would otherwise wait for it.
     static_cast<void>(AppServices::secretStore());

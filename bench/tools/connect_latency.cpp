@@ -6,6 +6,7 @@
 #include "port_probe.h"
 
 #include "app/app_paths.h"
+#include "app/app_services.h"
 #include "app/log.h"
 #include "home/home_page_state.h"
 #include "service/vpn_service.h"
@@ -45,7 +46,7 @@ public:
     [[nodiscard]] double elapsedMs() const { return static_cast<double>(m_clock.nsecsElapsed()) / 1e6; }
 
     void start() {
-        std::printf("start_delay_ms %d\n", m_state.coreStartDelayMs());
+        std::printf("start_delay_ms %d\n", AppServices::connection().startDelayMs());
         nextRun();
     }
 

@@ -5,14 +5,23 @@
 
 #include <QFileInfo>
 
-AppBridge* AppBridge::create(QQmlEngine*, QJSEngine*) { return new AppBridge(); }
+AppBridge* AppBridge::create(QQmlEngine*, QJSEngine*) {
+    return new AppBridge();
+}
 
-Toast* AppBridge::toast() const { return &AppServices::toast(); }
-DialogKit* AppBridge::dialogs() const { return &AppServices::dialogs(); }
-Navigator* AppBridge::navigator() const { return &AppServices::navigator(); }
-QStringList AppBridge::routes() const { return Navigator::routes(); }
+Toast* AppBridge::toast() const {
+    return &AppServices::toast();
+}
+DialogKit* AppBridge::dialogs() const {
+    return &AppServices::dialogs();
+}
+Navigator* AppBridge::navigator() const {
+    return &AppServices::navigator();
+}
 
-QUrl AppBridge::asset(const QString& relativePath) const { return AppPaths::assetUrl(relativePath); }
+QUrl AppBridge::asset(const QString& relativePath) const {
+    return AppPaths::assetUrl(relativePath);
+}
 
 bool AppBridge::assetExists(const QString& relativePath) const {
     return QFileInfo::exists(AppPaths::assetUrl(relativePath).toLocalFile());

@@ -19,7 +19,6 @@ class AppBridge : public QObject {
     Q_PROPERTY(Toast* toast READ toast CONSTANT)
     Q_PROPERTY(DialogKit* dialogs READ dialogs CONSTANT)
     Q_PROPERTY(Navigator* navigator READ navigator CONSTANT)
-    Q_PROPERTY(QStringList routes READ routes CONSTANT)
 
 public:
     static AppBridge* create(QQmlEngine*, QJSEngine*);
@@ -27,7 +26,6 @@ public:
     [[nodiscard]] Toast* toast() const;
     [[nodiscard]] DialogKit* dialogs() const;
     [[nodiscard]] Navigator* navigator() const;
-    [[nodiscard]] QStringList routes() const;
     // file URL of an asset beside the program, e.g. "assets/tovik.png"
     Q_INVOKABLE QUrl asset(const QString& relativePath) const;
     Q_INVOKABLE bool assetExists(const QString& relativePath) const;

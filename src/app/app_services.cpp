@@ -3,12 +3,17 @@
 #include "app/dialog_kit.h"
 #include "app/navigator.h"
 #include "app/toast.h"
+#include "app/user_feedback.h"
 #include "app/window_control.h"
+#include "connection/connection.h"
 #include "platform/keychain_secret_store.h"
 #include "platform/system_proxy.h"
 #include "platform/tray.h"
 #include "platform/url_launcher.h"
 #include "utils/global_config.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 namespace {
 struct Services {
@@ -20,6 +25,9 @@ struct Services {
     std::unique_ptr<SecretStore> secretStore;
     std::unique_ptr<SystemProxy> systemProxy = createPlatformSystemProxy();
     Tray tray;
+    QPointer<Connection> connection;
+
+    Services() { connectBackendFeedback(); }
 };
 
 Services& services() {
@@ -28,11 +36,21 @@ Services& services() {
 }
 } // namespace
 
-Toast& AppServices::toast() { return *services().toast; }
-DialogKit& AppServices::dialogs() { return *services().dialogs; }
-Navigator& AppServices::navigator() { return *services().navigator; }
-WindowControl& AppServices::window() { return *services().window; }
-UrlLauncher& AppServices::urlLauncher() { return *services().urlLauncher; }
+Toast& AppServices::toast() {
+    return *services().toast;
+}
+DialogKit& AppServices::dialogs() {
+    return *services().dialogs;
+}
+Navigator& AppServices::navigator() {
+    return *services().navigator;
+}
+WindowControl& AppServices::window() {
+    return *services().window;
+}
+UrlLauncher& AppServices::urlLauncher() {
+    return *services().urlLauncher;
+}
 
 SecretStore& AppServices::secretStore() {
     std::unique_ptr<SecretStore>& store = services().secretStore;
@@ -42,8 +60,27 @@ SecretStore& AppServices::secretStore() {
     return *store;
 }
 
-SystemProxy& AppServices::systemProxy() { return *services().systemProxy; }
-Tray& AppServices::tray() { return services().tray; }
+SystemProxy& AppServices::systemProxy() {
+    return *services().systemProxy;
+}
+Tray& AppServices::tray() {
+    return services().tray;
+}
+
+Connection& AppServices::connection() {
+    QPointer<Connection>& connection = services().connection;
+    if (!connection)
+        setConnection(new Connection(QCoreApplication::instance()));
+    return *connection;
+}
+
+void AppServices::setConnection(Connection* connection) {
+    if (services().connection == connection)
+        return;
+    services().connection = connection;
+    if (connection)
+        connectConnectionFeedback(*connection);
+}
 
 void AppServices::setUrlLauncher(std::unique_ptr<UrlLauncher> launcher) {
     services().urlLauncher = std::move(launcher);
@@ -53,7 +90,9 @@ void AppServices::setSecretStore(std::unique_ptr<SecretStore> store) {
     services().secretStore = std::move(store);
 }
 
-void AppServices::setSystemProxy(std::unique_ptr<SystemProxy> proxy) { services().systemProxy = std::move(proxy); }
+void AppServices::setSystemProxy(std::unique_ptr<SystemProxy> proxy) {
+    services().systemProxy = std::move(proxy);
+}
 
 void AppServices::resetUi() {
     services().toast = std::make_unique<Toast>();

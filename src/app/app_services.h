@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class Connection;
 class DialogKit;
 class Navigator;
 class SecretStore;
@@ -26,6 +27,10 @@ public:
     static SecretStore& secretStore();
     static SystemProxy& systemProxy();
     static Tray& tray();
+    // The one connection of the process: main() makes it and installs it; without one, the first
+    // use makes one that lives as long as the application.
+    static Connection& connection();
+    static void setConnection(Connection* connection);
 
     static void setUrlLauncher(std::unique_ptr<UrlLauncher> launcher);
     static void setSecretStore(std::unique_ptr<SecretStore> store);

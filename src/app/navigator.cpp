@@ -2,14 +2,35 @@
 
 #include "app/log.h"
 
-const QStringList& Navigator::routes() {
-    static const QStringList all{QStringLiteral("/home"),      QStringLiteral("/login"),
-                                 QStringLiteral("/serverList"), QStringLiteral("/pay"),
-                                 QStringLiteral("/resources"), QStringLiteral("/answer")};
-    return all;
+const std::vector<Navigator::Route>& Navigator::routeTable() {
+    static const std::vector<Route> table{
+        {kHomeRoute, QStringLiteral("home/HomePage.qml")},
+        {kLoginRoute, QStringLiteral("login/LoginPage.qml")},
+        {kServerListRoute, QStringLiteral("views/ServerListPage.qml")},
+        {kPayRoute, QStringLiteral("views/PaymentPage.qml")},
+        {kResourcesRoute, QStringLiteral("resources/Resources.qml")},
+        {kAnswerRoute, QStringLiteral("views/AnswerPage.qml")},
+    };
+    return table;
 }
 
-Navigator::Navigator(QObject* parent) : QObject(parent) {}
+QStringList Navigator::routes() {
+    QStringList paths;
+    for (const Route& route : routeTable())
+        paths.append(route.path);
+    return paths;
+}
+
+QString Navigator::pageFile(const QString& route) const {
+    for (const Route& entry : routeTable()) {
+        if (entry.path == route)
+            return entry.pageFile;
+    }
+    return {};
+}
+
+Navigator::Navigator(QObject* parent) : QObject(parent) {
+}
 
 bool Navigator::isKnown(const QString& route) const {
     if (routes().contains(route))
@@ -43,6 +64,14 @@ void Navigator::popAndPush(const QString& route) {
         m_stack.removeLast();
     m_stack.append(route);
     emit navigationRequested(QStringLiteral("popAndPush"), route);
+    emit stackChanged();
+}
+
+void Navigator::resetTo(const QString& route) {
+    if (!isKnown(route))
+        return;
+    m_stack = QStringList{route};
+    emit navigationRequested(QStringLiteral("resetTo"), route);
     emit stackChanged();
 }
 

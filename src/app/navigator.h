@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <vector>
+
 // Named-route navigation that C++ code drives and the window's StackView follows.
 // The navigator keeps the route stack itself, so it can be checked without a window.
 class Navigator : public QObject {
@@ -13,7 +15,20 @@ class Navigator : public QObject {
 public:
     // The loading screen is the first page and has no route of its own.
     static inline const QString kStartRoute = QStringLiteral("/");
-    static const QStringList& routes();
+    static inline const QString kHomeRoute = QStringLiteral("/home");
+    static inline const QString kLoginRoute = QStringLiteral("/login");
+    static inline const QString kServerListRoute = QStringLiteral("/serverList");
+    static inline const QString kPayRoute = QStringLiteral("/pay");
+    static inline const QString kResourcesRoute = QStringLiteral("/resources");
+    static inline const QString kAnswerRoute = QStringLiteral("/answer");
+
+    // Every route with the page that shows it (a QML file beside Main.qml): the one table.
+    struct Route {
+        QString path;
+        QString pageFile;
+    };
+    static const std::vector<Route>& routeTable();
+    [[nodiscard]] static QStringList routes();
 
     explicit Navigator(QObject* parent = nullptr);
 
@@ -21,6 +36,11 @@ public:
     Q_INVOKABLE void replace(const QString& route);
     Q_INVOKABLE void popAndPush(const QString& route);
     Q_INVOKABLE void pop();
+    // Every page goes; route is the only one left.
+    void resetTo(const QString& route);
+
+    // The QML file of a route, relative to Main.qml; empty for an unknown route.
+    Q_INVOKABLE QString pageFile(const QString& route) const;
 
     [[nodiscard]] QString currentRoute() const { return m_stack.isEmpty() ? QString() : m_stack.last(); }
     [[nodiscard]] int depth() const { return static_cast<int>(m_stack.size()); }
@@ -30,7 +50,7 @@ public:
     void reset();
 
 signals:
-    // op is "push", "replace", "popAndPush" or "pop"; the view performs it.
+    // op is "push", "replace", "popAndPush", "resetTo" or "pop"; the view performs it.
     void navigationRequested(const QString& op, const QString& route);
     void stackChanged();
 

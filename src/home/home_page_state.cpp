@@ -4,10 +4,8 @@
 #include "app/dialog_kit.h"
 #include "app/log.h"
 #include "app/toast.h"
-#include "home/connection_ops.h"
-#include "home/core_config.h"
-#include "home/core_process.h"
-#include "home/line_credentials.h"
+#include "connection/core_port.h"
+#include "connection/line_credentials.h"
 #include "platform/url_launcher.h"
 #include "service/vpn_service.h"
 #include "utils/global_config.h"
@@ -24,21 +22,25 @@ namespace {
 const QString kClosing = QStringLiteral("关闭中...");
 
 // The confirmed close while connected: clean up, then end the program a little later. The page may
-// be gone by then; the clean-up does not need it.
-void closeWhileConnected(int closeDelayMs) {
+// be gone by then (an expired login replaced it under the dialog); the clean-up does not need it.
+void closeWhileConnected(Connection& connection, int closeDelayMs) {
     AppServices::toast().showInfo(kClosing);
-    ::killPort();
-    ::stopProxy();
-    core_config::loadJsonData();
+    connection.disconnect(Connection::Reason::WindowClosing);
     // The dialog stays up meanwhile; the clean-up is not waited for.
     WindowControl* window = &AppServices::window();
     QTimer::singleShot(closeDelayMs, window, [window] { window->destroy(); });
 }
-
 } // namespace
 
-HomePageState::HomePageState(QObject* parent) : QObject(parent) {
+HomePageState::HomePageState(QObject* parent)
+    : QObject(parent), m_connection(&AppServices::connection()), m_wasOn(m_connection->isOn()) {
     connect(&m_watchdog, &QTimer::timeout, this, &HomePageState::checkLink);
+    connect(m_connection, &Connection::stateChanged, this, [this] {
+        if (isOn() == m_wasOn)
+            return;
+        m_wasOn = isOn();
+        emit isOnChanged();
+    });
 }
 
 HomePageState::~HomePageState() {
@@ -50,7 +52,6 @@ HomePageState::~HomePageState() {
 void HomePageState::initialize() {
     checkVersion();
     startTimer();
-    setIsOn(false);
     AppServices::window().setResizable(false);
     AppServices::tray().addListener(this);
     AppServices::window().addListener(this);
@@ -59,7 +60,7 @@ void HomePageState::initialize() {
 }
 
 void HomePageState::pressBtn() {
-    if (m_isOn)
+    if (isOn())
         disconnectRoad();
     else
         connectRoad();
@@ -72,10 +73,10 @@ void HomePageState::connectRoad() {
         return;
     }
     // A port held by another program would leave the page "connected" with nothing working.
-    checkCorePort([page = QPointer<HomePageState>(this), lineId = *lineId](CorePort port) {
+    core_port::findHolder([page = QPointer<HomePageState>(this), lineId = *lineId](core_port::Holder holder) {
         if (!page)
             return;
-        if (port == CorePort::HeldByAnotherProgram) {
+        if (holder == core_port::Holder::AnotherProgram) {
             logLine(QStringLiteral("Port 10809 is held by another program; not connecting."));
             AppServices::toast().showError(QStringLiteral("端口10809已被其他程序占用，无法连接"));
             return;
@@ -93,46 +94,14 @@ void HomePageState::onCredentials(const QJsonObject& envelope) {
     // The reply holds the user id and the configuration: it stays out of the log.
     logLine(QStringLiteral("获取v2ray 详情信息"));
     const std::optional<LineCredentials> credentials = readLineCredentials(envelope);
-    if (!credentials)
-        return;
-    GlobalConfig::openFlag = true;
-    setIsOn(true);
-    core_config::loadNewJsonData(credentials->configTemplate, credentials->userId);
-    startProxy();
-    const quint64 run = ++m_coreRuns;
-    m_endRequestsAtRun = coreEndRequests();
-    CoreProcess::start({m_coreStartDelayMs, m_placeholderDelayMs}, this, [this, run] { onCoreEnded(run); });
-}
-
-void HomePageState::onCoreEnded(quint64 run) {
-    // Ended by a disconnect, a close or the log-out, or an older run: nothing went wrong.
-    if (!m_isOn || run != m_coreRuns || coreEndRequests() != m_endRequestsAtRun)
-        return;
-    // The proxy would point at nothing while the page still showed "connected".
-    logLine(QStringLiteral("The core ended on its own; disconnecting."));
-    AppServices::toast().showError(QStringLiteral("加速服务已停止，连接已断开"));
-    ::stopProxy();
-    GlobalConfig::openFlag = false;
-    setIsOn(false);
+    if (credentials && m_connection)
+        m_connection->connect(*credentials);
 }
 
 void HomePageState::disconnectRoad() {
-    killPort();
     AppServices::toast().showInfo(kClosing);
     logLine(kClosing);
-    stopProxy();
-    GlobalConfig::openFlag = false;
-    setIsOn(false);
-}
-
-void HomePageState::killPort() {
-    ::killPort();
-}
-void HomePageState::startProxy() {
-    ::startProxy();
-}
-void HomePageState::stopProxy() {
-    ::stopProxy();
+    m_connection->disconnect(Connection::Reason::Toggled);
 }
 
 void HomePageState::startTimer() {
@@ -145,7 +114,7 @@ void HomePageState::checkLink() {
         logLine(jsonText(data));
         logLine(jsonText(code));
         // Only the text "1" ends the link; the number 1 does not.
-        if (code.isString() && code.toString() == QLatin1String("1") && m_isOn) {
+        if (code.isString() && code.toString() == QLatin1String("1") && isOn()) {
             logLine(QStringLiteral("关闭"));
             pressBtn();
         }
@@ -154,7 +123,7 @@ void HomePageState::checkLink() {
 
 void HomePageState::onWindowEvent(const QString& eventName) {
     if (eventName == QLatin1String("close")) {
-        if (m_isOn) {
+        if (isOn()) {
             onCloseRequested();
         } else {
             logLine(QStringLiteral("未连接时关闭窗口"));
@@ -168,12 +137,15 @@ void HomePageState::onWindowEvent(const QString& eventName) {
 void HomePageState::onCloseRequested() {
     AppServices::dialogs().confirm(QStringLiteral("确定退出吗？"), QString(), QStringLiteral("取消"),
                                    QStringLiteral("确定"), nullptr,
-                                   [closeDelayMs = m_closeDelayMs] { closeWhileConnected(closeDelayMs); });
+                                   [connection = m_connection, closeDelayMs = m_closeDelayMs] {
+                                       if (connection)
+                                           closeWhileConnected(*connection, closeDelayMs);
+                                   });
 }
 
 void HomePageState::quitFromTray() {
-    if (m_isOn)
-        closeWhileConnected(m_closeDelayMs);
+    if (isOn())
+        closeWhileConnected(*m_connection, m_closeDelayMs);
     else
         AppServices::window().destroy();
 }
@@ -223,26 +195,9 @@ void HomePageState::onVersion(const QJsonObject& envelope) {
                                   [] { AppServices::urlLauncher().openUrl(GlobalConfig::website); });
 }
 
-void HomePageState::setIsOn(bool on) {
-    if (m_isOn == on)
-        return;
-    m_isOn = on;
-    emit isOnChanged();
-}
-
 void HomePageState::setWatchdogIntervalMs(int ms) {
     m_watchdogIntervalMs = ms;
     m_watchdog.setInterval(ms);
-    emit timingChanged();
-}
-
-void HomePageState::setCoreStartDelayMs(int ms) {
-    m_coreStartDelayMs = ms;
-    emit timingChanged();
-}
-
-void HomePageState::setPlaceholderDelayMs(int ms) {
-    m_placeholderDelayMs = ms;
     emit timingChanged();
 }
 

@@ -7,13 +7,15 @@
 #include "utils/global_config.h"
 #include "utils/server_discovery.h"
 
-LoadingScreenState::LoadingScreenState(QObject* parent) : QObject(parent) { _startLoading(); }
+LoadingScreenState::LoadingScreenState(QObject* parent) : QObject(parent) {
+    _startLoading();
+}
 
 void LoadingScreenState::_startLoading() {
     logLine(QStringLiteral("进入loading页面 =============================="));
     discovery::pingHm(this, [this] {
         if (discovery::isConnected)
-            AppServices::navigator().replace(QStringLiteral("/home"));
+            AppServices::navigator().replace(Navigator::kHomeRoute);
         else
             setLoadFailed(true);
     });
@@ -24,7 +26,9 @@ void LoadingScreenState::retry() {
     _startLoading();
 }
 
-void LoadingScreenState::contactUs() { AppServices::urlLauncher().openUrl(GlobalConfig::contact); }
+void LoadingScreenState::contactUs() {
+    AppServices::urlLauncher().openUrl(GlobalConfig::contact);
+}
 
 void LoadingScreenState::setLoadFailed(bool failed) {
     if (m_loadFailed == failed)

@@ -40,7 +40,7 @@ void logName(const QString& email) {
 
 LoginPageLogic::LoginPageLogic(QObject* parent) : QObject(parent), m_card(cardSetup(this)) {
     connect(&m_card, &LoginCardState::submitAnimationCompleted, this,
-            [] { AppServices::navigator().popAndPush(QStringLiteral("/home")); });
+            [] { AppServices::navigator().popAndPush(Navigator::kHomeRoute); });
 }
 
 LoginMessages LoginPageLogic::messages() {

@@ -1,8 +1,7 @@
 #include "service/vpn_service.h"
 
-#include "app/app_services.h"
 #include "app/log.h"
-#include "app/toast.h"
+#include "utils/backend_events.h"
 #include "utils/http_manager.h"
 
 #include <QPointer>
@@ -24,70 +23,61 @@ bool isNumber200(const QJsonObject& envelope) {
     return code.isDouble() && code.toDouble() == 200;
 }
 
-// The busy indicator of one request. If the page closes before the answer (which is then dropped),
-// the indicator goes with it, unless something else has replaced it on screen meanwhile.
+// The busy state of one request. If the page closes before the answer (which is then dropped),
+// the busy state ends with it.
 class Busy {
 public:
     Busy(QObject* context, const QString& text) : m_text(text) {
-        AppServices::toast().showLoading(text);
+        BackendEvents& events = BackendEvents::instance();
+        emit events.busyStarted(text);
         if (context) {
-            m_pageClosed = QObject::connect(context, &QObject::destroyed, &AppServices::toast(),
-                                            [text] { dismissIfShown(text); });
+            m_pageClosed = QObject::connect(context, &QObject::destroyed, &events,
+                                            [text] { emit BackendEvents::instance().busyEnded(text); });
         }
     }
     ~Busy() { QObject::disconnect(m_pageClosed); }
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
 
-    // The answer arrived: closing the page no longer concerns this indicator.
+    // The answer arrived: closing the page no longer concerns this busy state.
     void release() { QObject::disconnect(m_pageClosed); }
-    void dismiss() {
+    void end() {
         release();
-        AppServices::toast().dismiss();
-    }
-    // A failure reported as nothing shows nothing, yet the indicator must not stay.
-    void dismissIfShown() {
-        release();
-        dismissIfShown(m_text);
+        emit BackendEvents::instance().busyEnded(m_text);
     }
 
 private:
-    static void dismissIfShown(const QString& text) {
-        Toast& toast = AppServices::toast();
-        if (toast.kind() == QLatin1String("loading") && toast.text() == text)
-            toast.dismiss();
-    }
-
     QString m_text;
     QMetaObject::Connection m_pageClosed;
 };
 
-// An error toast with the failure's "statusText"; nothing for a failure reported as nothing.
-void showFailure(const std::optional<QJsonObject>& failure) {
+// A failure with the failure's "statusText"; nothing for a failure reported as nothing.
+void reportFailure(const std::optional<QJsonObject>& failure) {
     if (!failure)
         return;
     const QJsonValue text = failure->value(QStringLiteral("statusText"));
-    AppServices::toast().showError(text.isString() ? text.toString() : kGenericFailureText);
+    emit BackendEvents::instance().requestFailed(text.isString() ? text.toString() : kGenericFailureText);
 }
 
-// A request with a busy text: on success the indicator is dismissed before the success step; an
-// error toast takes its place on failure.
+// A request with a busy text: on success the busy state ends before the success step; the failure
+// takes its place on failure.
 void getWithBusyText(QObject* context, const QString& path, const QString& busyText,
                      std::function<void(const QJsonObject&)> onSuccess) {
     auto busy = std::make_shared<Busy>(context, busyText);
     HttpManager::getInstance().get(
         context, path, QVariantMap(),
         [busy, onSuccess = std::move(onSuccess)](const QJsonObject& envelope) {
-            busy->dismiss();
+            busy->end();
             onSuccess(envelope);
         },
         [busy](const std::optional<QJsonObject>& failure) {
             if (!failure) {
-                busy->dismissIfShown();
+                busy->end();
                 return;
             }
+            // The failure's message takes the busy state's place.
             busy->release();
-            showFailure(failure);
+            reportFailure(failure);
         });
 }
 } // namespace
@@ -132,5 +122,5 @@ void VpnService::dueDate(QObject* context, std::function<void(const QJsonValue& 
         [onData = std::move(onData)](const QJsonObject& envelope) {
             onData(envelope.value(QStringLiteral("data")));
         },
-        showFailure);
+        reportFailure);
 }

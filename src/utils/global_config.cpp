@@ -46,7 +46,6 @@ QString GlobalConfig::defaultApi() {
 void GlobalConfig::reset() {
     isDebug = true;
     api = defaultApi();
-    openFlag = false;
     website = QString::fromUtf8(build_settings::website);
     contact = QString::fromUtf8(build_settings::contact);
 }

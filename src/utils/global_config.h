@@ -19,7 +19,6 @@ public:
     static inline const QString defRegion = QStringLiteral("defRegion");
     static EventBus& eventBus();
     static inline const QString appVersion = QStringLiteral("0.0.5");
-    static inline bool openFlag = false;
     static QString website;
     static QString contact;
     // Candidate base URLs in probing order: the built-in five, or NIMBREL_API_CANDIDATES.

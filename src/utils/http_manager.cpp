@@ -2,10 +2,9 @@
 
 #include "app/app_services.h"
 #include "app/log.h"
-#include "app/navigator.h"
-#include "app/window_control.h"
 #include "build_settings.h"
 #include "platform/secret_store.h"
+#include "utils/backend_events.h"
 #include "utils/global_config.h"
 #include "utils/json_text.h"
 #include "utils/qm_common.h"
@@ -191,7 +190,11 @@ void HttpManager::dispatchEnvelope(const QString& path, const QVariantMap& param
     // Nothing below touches this instance: a callback may have destroyed it.
     switch (outcome.kind) {
     case Kind::Unusable:
+        // A captive portal's page, an empty body or a list: a failure, so whatever waits for the
+        // answer (a busy overlay, a page) hears of it.
         logLine(QStringLiteral("返回数据无法识别，请求结束: ") + path);
+        _error(onFailure, QJsonObject{{QStringLiteral("statusCode"), QStringLiteral("500")},
+                                      {QStringLiteral("statusText"), kBadAnswerText}});
         break;
     case Kind::Null:
         _error(onFailure, std::nullopt);
@@ -203,12 +206,8 @@ void HttpManager::dispatchEnvelope(const QString& path, const QVariantMap& param
     case Kind::LoginExpired:
         logLine(QStringLiteral("440==>用户登录信息已过期，请重新登录！"));
         _error(onFailure, outcome.envelope);
-        AppServices::window().setPreventClose(false);
         QmCommon::removeStorage(GlobalConfig::tokenKey);
-        // Requests that were under way together all expire; a second login page would throw away
-        // what the user has begun to type into the first.
-        if (AppServices::navigator().currentRoute() != QLatin1String("/login"))
-            AppServices::navigator().replace(QStringLiteral("/login"));
+        emit BackendEvents::instance().loginExpired();
         break;
     case Kind::ServerError:
         logLine(QStringLiteral("500==>请求失败，服务端异常！"));

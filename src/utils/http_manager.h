@@ -32,7 +32,7 @@ using AccountCallback = std::function<void(const AccountResult&)>;
 // What the reply body of a GET means for its callbacks; decided without the network.
 struct ReplyOutcome {
     enum class Kind {
-        Unusable,     // no callback runs; the request ends with a log line
+        Unusable,     // onFailure with {"statusCode": "500", "statusText": why}; a log line
         Null,         // onFailure with nothing: the body is the JSON literal null
         Success,      // onSuccess with the envelope
         AuthFailed,   // statusCode 410: onFailure with the envelope

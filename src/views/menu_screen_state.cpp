@@ -5,7 +5,7 @@
 #include "app/navigator.h"
 #include "app/toast.h"
 #include "app/window_control.h"
-#include "home/connection_ops.h"
+#include "connection/connection.h"
 #include "platform/url_launcher.h"
 #include "utils/global_config.h"
 #include "utils/qm_common.h"
@@ -27,7 +27,7 @@ const QList<MenuItem>& MenuScreenState::items() {
         {QStringLiteral("充值"), QStringLiteral("\ueafb"),
          [] {
              logLine(QStringLiteral("充值"));
-             AppServices::navigator().push(QStringLiteral("/pay"));
+             AppServices::navigator().push(Navigator::kPayRoute);
          }},
         // The addresses are read at the tap: the version check may have replaced the built-in ones.
         {QStringLiteral("官网"), QStringLiteral("\ue894"),
@@ -40,11 +40,11 @@ const QList<MenuItem>& MenuScreenState::items() {
          }},
         {QStringLiteral("共享资源"), QStringLiteral("\ue2c8"),
          [] {
-             AppServices::navigator().push(QStringLiteral("/resources"));
+             AppServices::navigator().push(Navigator::kResourcesRoute);
          }},
         {QStringLiteral("常见问题"), QStringLiteral("\uf02f"),
          [] {
-             AppServices::navigator().push(QStringLiteral("/answer"));
+             AppServices::navigator().push(Navigator::kAnswerRoute);
          }},
     };
     return all;
@@ -67,14 +67,12 @@ void MenuScreenState::pushPage(const QString& title) {
 }
 
 void MenuScreenState::logout() {
-    GlobalConfig::openFlag = false;
     QmCommon::removeStorage(GlobalConfig::tokenKey);
     logLine(QStringLiteral("退出中..."));
-    killPort();
-    stopProxy();
+    AppServices::connection().disconnect(Connection::Reason::LoggingOut);
     AppServices::window().setPreventClose(false);
-    // The line selection stays for the next login.
-    AppServices::navigator().replace(QStringLiteral("/login"));
+    // No page of the ended session stays; the line selection stays for the next login.
+    AppServices::navigator().resetTo(Navigator::kLoginRoute);
 }
 
 void MenuScreenState::dragMoved(qreal offsetX) {

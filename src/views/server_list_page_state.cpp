@@ -4,6 +4,7 @@
 #include "app/log.h"
 #include "app/navigator.h"
 #include "app/toast.h"
+#include "connection/connection.h"
 #include "entity/event_bus.h"
 #include "entity/line_select_event.h"
 #include "entity/line_selection.h"
@@ -66,7 +67,7 @@ void ServerListPageState::choose(int index) {
     // A copy: popping the page destroys this state.
     const ServerEntity line = m_lines.at(static_cast<std::size_t>(index));
     logLine(QStringLiteral("select node: ") + line.host().value_or(QString()));
-    if (GlobalConfig::openFlag) {
+    if (AppServices::connection().isOn()) {
         AppServices::toast().showError(QStringLiteral("当前正在加速中，请先关闭加速！"));
         return;
     }

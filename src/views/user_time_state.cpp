@@ -4,8 +4,8 @@
 #include "app/constants.h"
 #include "app/log.h"
 #include "app/navigator.h"
-#include "utils/json_text.h"
 #include "service/vpn_service.h"
+#include "utils/json_text.h"
 
 UserTimeState::UserTimeState(QObject* parent) : QObject(parent) {
 }
@@ -53,5 +53,5 @@ void UserTimeState::getTime() {
 }
 
 void UserTimeState::openRecharge() {
-    AppServices::navigator().push(QStringLiteral("/pay"));
+    AppServices::navigator().push(Navigator::kPayRoute);
 }

@@ -4,9 +4,11 @@
 #include "app/dialog_kit.h"
 #include "app/window_control.h"
 #include "common/line_user_id.h"
+#include "connection/connection.h"
 #include "home/core_platform.h"
 #include "home/home_page_state.h"
 #include "support/desktop_probes.h"
+#include "support/line_server.h"
 #include "support/log_capture.h"
 #include "support/scripted_server.h"
 #include "support/toast_recorder.h"
@@ -42,35 +44,6 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-quint16 freePort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-// The client's configuration as the account server sends it: the core's HTTP inbound on 10809
-// and a VMess outbound to the line, with the user id left for the client to fill in.
-QString clientTemplate(quint16 linePort) {
-    return QStringLiteral(R"({
-  "log": {"loglevel": "warning"},
-  "inbounds": [{"tag": "http-in", "listen": "127.0.0.1", "port": 10809, "protocol": "http", "settings": {}}],
-  "outbounds": [{"tag": "proxy", "protocol": "vmess", "settings": {"vnext": [{"address": "127.0.0.1",
-    "port": %1, "users": [{"id": "tmpUserId", "alterId": 0, "security": "auto"}]}]}}]
-})")
-        .arg(linePort);
-}
-
-// A line server: VMess in, straight out.
-QByteArray lineServerConfig(quint16 port) {
-    return QStringLiteral(R"({
-  "log": {"loglevel": "warning"},
-  "inbounds": [{"listen": "127.0.0.1", "port": %1, "protocol": "vmess",
-    "settings": {"clients": [{"id": "%2", "alterId": 0}]}}],
-  "outbounds": [{"protocol": "freedom", "settings": {}}]
-})")
-        .arg(port)
-        .arg(kUserId)
-        .toUtf8();
-}
 } // namespace
 
 class ConnectFlowTest : public QObject {
@@ -79,10 +52,9 @@ class ConnectFlowTest : public QObject {
 private:
     Port10809Lock m_lock;
     QTemporaryDir m_base;
-    QTemporaryDir m_lineDir;
     ScriptedServer m_account;
     ScriptedServer m_page;
-    QProcess m_lineServer;
+    LineServer m_lineServer{kUserId};
     std::unique_ptr<HomePageState> m_state;
 
     // GET the loopback page through the core's HTTP proxy; the body, or nothing.
@@ -127,17 +99,7 @@ private slots:
         page.body = kPage;
         page.contentType = "text/html";
         m_page.setReply("/page", page);
-        const quint16 linePort = freePort();
-        QVERIFY(linePort != 0);
-        QFile lineConfig(m_lineDir.filePath("line.json"));
-        QVERIFY(lineConfig.open(QIODevice::WriteOnly));
-        lineConfig.write(lineServerConfig(linePort));
-        lineConfig.close();
-        m_lineServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_lineServer.setStandardOutputFile(QProcess::nullDevice());
-        m_lineServer.start("/usr/bin/v2ray", {"-config", lineConfig.fileName()});
-        QVERIFY(m_lineServer.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(portAccepts(linePort), 20000);
+        QVERIFY(m_lineServer.start());
 
         // The account server: a chosen line whose credentials carry the template.
         QVERIFY(m_account.listen());
@@ -145,10 +107,10 @@ private slots:
         QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::api);
         const QJsonObject data{
             {"ip", "127.0.0.1"},
-            {"port", QString::number(linePort)},
+            {"port", "1"},
             {"userId", QString::fromStdString(nimbrel::scrambleUserId(kUserId.toStdString()))},
             {"type", "vmess"},
-            {"data", clientTemplate(linePort)}};
+            {"data", m_lineServer.clientTemplate()}};
         m_account.setJson(
             kInfoPath, QJsonDocument(QJsonObject{{"statusCode", 200}, {"statusText", "ok"}, {"data", data}})
                            .toJson(QJsonDocument::Compact));
@@ -159,27 +121,24 @@ private slots:
 
     void cleanupTestCase() {
         m_state.reset();
-        m_lineServer.kill();
-        m_lineServer.waitForFinished();
         QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(kCorePort), 20000);
         AppPaths::setBaseDirectory(QString());
     }
 
     void init() {
         AppServices::resetUi();
-        GlobalConfig::openFlag = false;
         m_state = std::make_unique<HomePageState>();
     }
 
     void connectsBrowsesAndDisconnects() {
         LogCapture log;
-        std::optional<bool> openFlagAtIsOn;
+        std::optional<bool> connectionOnAtIsOn;
         connect(m_state.get(), &HomePageState::isOnChanged, this,
-                [&] { openFlagAtIsOn = GlobalConfig::openFlag; });
+                [&] { connectionOnAtIsOn = AppServices::connection().isOn(); });
 
         connectAndWaitForTheCore(log);
-        QCOMPARE(openFlagAtIsOn, std::optional<bool>(true));
-        QVERIFY(GlobalConfig::openFlag);
+        QCOMPARE(connectionOnAtIsOn, std::optional<bool>(true));
+        QVERIFY(AppServices::connection().isOn());
 
         const auto body = fetchThroughProxy();
         QVERIFY(body);
@@ -194,11 +153,11 @@ private slots:
         QCOMPARE(fetchThroughProxy(), std::optional<QByteArray>(kPage));
 
         ToastRecorder toasts;
-        openFlagAtIsOn.reset();
+        connectionOnAtIsOn.reset();
         m_state->pressBtn();
         QCOMPARE(toasts.shown(), QStringList{"info:关闭中..."});
         QVERIFY(!m_state->isOn());
-        QCOMPARE(openFlagAtIsOn, std::optional<bool>(false));
+        QCOMPARE(connectionOnAtIsOn, std::optional<bool>(false));
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("Process terminated with result: 0"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(kCorePort), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("===============》》》Process exited with code "), 20000);
@@ -219,7 +178,7 @@ private slots:
         QCOMPARE(::kill(static_cast<pid_t>(*core), SIGKILL), 0);
 
         QTRY_VERIFY_WITH_TIMEOUT(!m_state->isOn(), 20000);
-        QVERIFY(!GlobalConfig::openFlag);
+        QVERIFY(!AppServices::connection().isOn());
         QCOMPARE(toasts.shown(), QStringList{"error:加速服务已停止，连接已断开"});
         QTRY_COMPARE_WITH_TIMEOUT(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'none'"), 20000);
         QVERIFY(!portAccepts(kCorePort));

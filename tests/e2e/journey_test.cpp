@@ -3,7 +3,7 @@
 #include "app/app_services.h"
 #include "app/navigator.h"
 #include "common/line_user_id.h"
-#include "home/connection_ops.h"
+#include "connection/connection.h"
 #include "home/home_page_state.h"
 #include "login/login_card_state.h"
 #include "platform/keychain_secret_store.h"
@@ -303,10 +303,9 @@ private slots:
         // Whatever step failed, nothing the journey started outlives it.
         m_navigation.reset();
         m_ui.reset();
-        auto proxyCleared = std::make_shared<bool>(false);
-        killPort();
-        stopProxy([proxyCleared](bool) { *proxyCleared = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(*proxyCleared, kWaitMs);
+        auto finished = std::make_shared<bool>(false);
+        AppServices::connection().disconnect(Connection::Reason::Exiting, [finished] { *finished = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(*finished, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(kCorePort), kWaitMs);
         if (m_lineServer.state() != QProcess::NotRunning) {
             m_lineServer.kill();
@@ -329,7 +328,8 @@ private slots:
         QCOMPARE(GlobalConfig::api, m_server->baseUrl() + QStringLiteral("/ssr"));
         QVERIFY(m_navigation->size() >= 2);
         QCOMPARE(m_navigation->at(0), (QVariantList{QStringLiteral("replace"), QStringLiteral("/home")}));
-        QCOMPARE(m_navigation->at(1), (QVariantList{QStringLiteral("replace"), QStringLiteral("/login")}));
+        // The expired login leaves no page of the session under the login page.
+        QCOMPARE(m_navigation->at(1), (QVariantList{QStringLiteral("resetTo"), QStringLiteral("/login")}));
         QCOMPARE(AppServices::navigator().stack(), QStringList{QStringLiteral("/login")});
         QVERIFY2(!QmCommon::getStorage(GlobalConfig::tokenKey), "the login token is still in use");
         expectKeychainToken(std::nullopt);
@@ -420,7 +420,7 @@ private slots:
         QVERIFY(home->isOn());
         QVERIFY(m_server->run({QStringLiteral("kick"), m_email}));
         QTRY_VERIFY_WITH_TIMEOUT(!home->isOn(), kWaitMs);
-        QVERIFY(!GlobalConfig::openFlag);
+        QVERIFY(!AppServices::connection().isOn());
         // The server keeps answering "end" until the next connect; that never switches the client on.
         QSignalSpy switched(home, &HomePageState::isOnChanged);
         const QString endAnswer = QStringLiteral(R"({"code":"1"})");

@@ -1,10 +1,11 @@
 // test-needs: port10809 session
 #include "app/app_paths.h"
+#include "app/app_services.h"
 #include "app/exit_handling.h"
-#include "home/connection_ops.h"
-#include "home/core_process.h"
-#include "home/leftover_cleanup.h"
-#include "home/proxy_journal.h"
+#include "app/window_control.h"
+#include "connection/connection.h"
+#include "connection/core_port.h"
+#include "connection/proxy_journal.h"
 #include "support/desktop_probes.h"
 #include "support/log_capture.h"
 #include "unit/port10809_lock.h"
@@ -43,8 +44,11 @@ bool journalExists() {
 int runConnectedClient(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     AppPaths::setBaseDirectory(qEnvironmentVariable(kConnectedClientBase));
-    startProxy();
-    CoreProcess::start({0, 600'000});
+    Connection connection;
+    connection.setStartDelayMs(0);
+    connection.setPlaceholderDelayMs(600'000);
+    // No template: the test's own configuration stays in place.
+    connection.connect(LineCredentials{QStringLiteral("0-1"), std::nullopt});
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&poll] {
         if (!portAccepts(10809))
@@ -84,9 +88,16 @@ private:
     }
 
     void runStartUpCleanup() {
+        Connection connection;
         bool finished = false;
-        cleanUpAfterEarlierRun([&finished] { finished = true; });
+        connection.cleanUpAfterEarlierRun([&finished] { finished = true; });
         QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
+    }
+
+    // What a run that connected and then died leaves: its note and the proxy pointing at the core.
+    void setProxyAsAnEarlierRunDid() {
+        QVERIFY(proxy_journal::record("127.0.0.1", 10809));
+        setProxyAs("manual", "127.0.0.1", "10809");
     }
 
 private slots:
@@ -107,7 +118,6 @@ private slots:
     }
 
     void init() {
-        GlobalConfig::openFlag = false;
         proxy_journal::remove();
         setProxyAs("none", "", "8080");
     }
@@ -116,7 +126,7 @@ private slots:
         qputenv("PATH", m_path);
         // Whatever a failed case left running.
         bool ended = false;
-        killPort([&ended](bool) { ended = true; });
+        core_port::killPort({}, [&ended](bool) { ended = true; });
         QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(10809), 20000);
     }
@@ -151,7 +161,7 @@ private slots:
 
     void anOrphanedCoreIsEndedAndTheProxyCleared() {
         startOrphanedCore();
-        startProxy();
+        setProxyAsAnEarlierRunDid();
         QTRY_COMPARE_WITH_TIMEOUT(proxyMode(), QString("'manual'"), 20000);
         LogCapture log;
         runStartUpCleanup();
@@ -214,10 +224,11 @@ private slots:
 
     void aTerminationSignalCleansUpBeforeTheProgramGoes() {
         bool quit = false;
-        installExitHandling(*qApp, [&quit] { quit = true; });
+        Connection connection;
+        WindowControl window;
+        installExitHandling(*qApp, connection, window, [&quit] { quit = true; });
         startOrphanedCore();
-        startProxy();
-        GlobalConfig::openFlag = true;
+        setProxyAsAnEarlierRunDid();
         QTRY_COMPARE_WITH_TIMEOUT(proxyMode(), QString("'manual'"), 20000);
         LogCapture log;
         std::raise(SIGTERM);

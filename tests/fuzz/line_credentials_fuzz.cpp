@@ -1,6 +1,6 @@
 #include "common/line_user_id.h"
+#include "connection/line_credentials.h"
 #include "fuzz_check.h"
-#include "home/line_credentials.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>

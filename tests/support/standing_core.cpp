@@ -1,6 +1,6 @@
 #include "support/standing_core.h"
 
-#include "home/core_process.h"
+#include "connection/core_process.h"
 
 #include <QCoreApplication>
 #include <QDir>

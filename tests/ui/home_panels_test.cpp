@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "app/navigator.h"
 #include "app/window_control.h"
+#include "support/connection_without_core.h"
 #include "support/log_capture.h"
 #include "support/recording_system_proxy.h"
 #include "support/recording_url_launcher.h"
@@ -147,12 +148,13 @@ private slots:
         QQuickItem* menu =
             page_fixture::createItem(ui, "views/MenuScreen.qml", {{"width", 320}, {"height", 820}});
         QmCommon::setStorage(GlobalConfig::tokenKey, "token-x");
-        GlobalConfig::openFlag = true;
+        connectWithoutCore(AppServices::connection());
+        recording->calls.clear();
         AppServices::window().setPreventClose(true);
         LogCapture log;
         UiHarness::click(ui.find("logoutEntry"));
         QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::nullopt);
-        QCOMPARE(GlobalConfig::openFlag, false);
+        QCOMPARE(AppServices::connection().isOn(), false);
         QVERIFY(!AppServices::window().isPreventClose());
         QCOMPARE(recording->calls, QStringList{"clear"});
         QVERIFY(log.lines().contains("退出中..."));

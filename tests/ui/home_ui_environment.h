@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,10 +64,13 @@ public:
 
     // Before each case: nothing chosen, not connected, no core run going, the default answers.
     [[nodiscard]] bool reset() {
+        // The last case's connection ends its cores with it.
+        delete m_connection.data();
+        m_connection = new Connection(QCoreApplication::instance());
+        AppServices::setConnection(m_connection);
         if (!standing_core::release(m_base.path()) || !standing_core::install(m_base.path()))
             return false;
         discovery::isConnected = false;
-        GlobalConfig::openFlag = false;
         for (const QString& key : {GlobalConfig::defLine, GlobalConfig::defLineId, GlobalConfig::defRegion})
             QmCommon::removeStorage(key);
         m_proxy->calls.clear();
@@ -126,4 +130,5 @@ private:
     QTemporaryDir m_config;
     ScriptedServer m_server;
     RecordingSystemProxy* m_proxy = nullptr;
+    QPointer<Connection> m_connection;
 };

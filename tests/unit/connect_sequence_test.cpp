@@ -1,6 +1,7 @@
 // test-needs: port10809
 #include "app/toast.h"
 #include "common/line_user_id.h"
+#include "connection/core_process.h"
 #include "home/home_page_state.h"
 #include "support/log_capture.h"
 #include "support/standing_core.h"
@@ -37,10 +38,16 @@ private:
     HomeTestFixture m_fixture;
     std::unique_ptr<HomePageState> m_state;
 
-    void makeState() {
-        m_state = std::make_unique<HomePageState>();
-        m_state->setCoreStartDelayMs(20);
-        m_state->setPlaceholderDelayMs(100);
+    void makeState() { m_state = std::make_unique<HomePageState>(); }
+
+    [[nodiscard]] bool connectionIsOn() { return m_fixture.connection().isOn(); }
+
+    // Core runs of the connection that started and are not over.
+    [[nodiscard]] int runningCores() {
+        int running = 0;
+        for (const CoreProcess* run : m_fixture.connection().findChildren<CoreProcess*>())
+            running += run->hasStarted() && !run->isOver() ? 1 : 0;
+        return running;
     }
 
     // Presses while disconnected and waits until the credential reply was handled.
@@ -154,7 +161,7 @@ private slots:
         QCOMPARE(toasts.shown(), expectedToasts);
         QCOMPARE(AppServices::toast().isVisible(), !toast.isEmpty());
 
-        QVERIFY(!GlobalConfig::openFlag);
+        QVERIFY(!connectionIsOn());
         QVERIFY(!m_state->isOn());
         QCOMPARE(isOnChanges.size(), 0);
         QVERIFY(!QFile::exists(m_fixture.basePath("connect/config.json")));
@@ -169,26 +176,26 @@ private slots:
         LogCapture log;
         // What had already happened when isOn changed: the flag, but not yet the file, proxy or core.
         struct Moment {
-            bool openFlag;
+            bool connectionOn;
             qsizetype proxyCalls;
             bool fileExists;
             bool coreStarted;
         };
         std::optional<Moment> atIsOn;
         connect(m_state.get(), &HomePageState::isOnChanged, this, [&] {
-            atIsOn = Moment{GlobalConfig::openFlag, m_fixture.proxy().calls.size(),
+            atIsOn = Moment{connectionIsOn(), m_fixture.proxy().calls.size(),
                             QFile::exists(m_fixture.basePath("connect/config.json")),
                             log.contains(QStringLiteral("启动exe文件中===="))};
         });
 
         pressAndWaitForReply(log);
         QVERIFY(atIsOn);
-        QVERIFY(atIsOn->openFlag);
+        QVERIFY(atIsOn->connectionOn);
         QCOMPARE(atIsOn->proxyCalls, 0);
         QVERIFY(!atIsOn->fileExists);
         QVERIFY(!atIsOn->coreStarted);
         QVERIFY(m_state->isOn());
-        QVERIFY(GlobalConfig::openFlag);
+        QVERIFY(connectionIsOn());
 
         // Right after the reply: the live configuration with the restored id and the proxy asked for.
         QCOMPARE(QString::fromUtf8(m_fixture.readBaseFile("connect/config.json")),
@@ -204,7 +211,7 @@ private slots:
         QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
         // A core that keeps running keeps the page connected.
         QVERIFY(m_state->isOn());
-        QVERIFY(GlobalConfig::openFlag);
+        QVERIFY(connectionIsOn());
         QCOMPARE(m_fixture.proxy().calls, QStringList{"set 127.0.0.1:10809"});
 
         // Secrets stay out of the log.
@@ -235,16 +242,16 @@ private slots:
         connectAndWaitForCore(log);
         const QByteArray fileBefore = m_fixture.readBaseFile("connect/config.json");
         ToastRecorder toasts;
-        std::optional<bool> openFlagAtIsOn;
+        std::optional<bool> connectionOnAtIsOn;
         connect(m_state.get(), &HomePageState::isOnChanged, this,
-                [&] { openFlagAtIsOn = GlobalConfig::openFlag; });
+                [&] { connectionOnAtIsOn = connectionIsOn(); });
         log.clear();
 
         m_state->pressBtn();
         QCOMPARE(toasts.shown(), QStringList{"info:关闭中..."});
         QVERIFY(log.lines().contains(QStringLiteral("关闭中...")));
         QCOMPARE(m_fixture.proxy().calls, (QStringList{"set 127.0.0.1:10809", "clear"}));
-        QCOMPARE(openFlagAtIsOn, std::optional<bool>(false));
+        QCOMPARE(connectionOnAtIsOn, std::optional<bool>(false));
         QVERIFY(!m_state->isOn());
         QCOMPARE(m_fixture.readBaseFile("connect/config.json"), fileBefore);
 
@@ -311,13 +318,13 @@ private slots:
         QTRY_VERIFY(log.contains(expectedLog));
         QVERIFY(!log.contains(absentLog));
         QTRY_VERIFY(!m_state->isOn());
-        QVERIFY(!GlobalConfig::openFlag);
+        QVERIFY(!connectionIsOn());
         QCOMPARE(toasts.shown().last(), QString("error:加速服务已停止，连接已断开"));
         QCOMPARE(m_fixture.proxy().calls, (QStringList{"set 127.0.0.1:10809", "clear"}));
     }
 
-    // Ending the core on purpose is no loss, and neither is an older run ending after a reconnect.
-    void aCoreEndedOnPurposeOrAnOlderRunLeavesThePageAlone() {
+    // Ending the core on purpose is no loss: the disconnect ends it, the reconnect starts a new one.
+    void aCoreEndedOnPurposeLeavesThePageAlone() {
         m_fixture.installStandingCore();
         QmCommon::setStorage(GlobalConfig::defLineId, "7");
         m_fixture.setEnvelope(kInfoPath, credentials());
@@ -326,26 +333,24 @@ private slots:
         connectAndWaitForCore(log);
         m_state->pressBtn();
         QVERIFY(!m_state->isOn());
+        QTRY_VERIFY(log.contains(QStringLiteral("Process terminated with result: 0")));
+        QTRY_COMPARE(m_fixture.connection().state(), Connection::State::Off);
 
-        // The first run is still going; the reconnect's run waits for a permit of its own.
-        QVERIFY(standing_core::install(m_fixture.baseDirectory(), "may-run-second"));
         log.clear();
         pressAndWaitForReply(log);
         waitForCoreStart(log);
-        standing_core::end(m_fixture.baseDirectory());
-        QTRY_VERIFY(log.contains(QStringLiteral("===============》》》Process exited with code 0")));
         QVERIFY(m_state->isOn());
-
-        // A disconnect asks for the core's end; its run ending later tells the user nothing.
         m_state->pressBtn();
-        QVERIFY(standing_core::release(m_fixture.baseDirectory()));
+        QTRY_COMPARE(m_fixture.connection().state(), Connection::State::Off);
         QCOMPARE(toasts.shown().filter("error:"), QStringList());
         QCOMPARE(m_fixture.proxy().calls,
                  (QStringList{"set 127.0.0.1:10809", "clear", "set 127.0.0.1:10809", "clear"}));
         QVERIFY(!log.contains(QStringLiteral("The core ended on its own")));
     }
 
-    void eachPressWhileOffRunsItsOwnRoad() {
+    // Each press while off runs its own road; the later connect ends the earlier one's core, so
+    // one core runs in the end.
+    void eachPressWhileOffRunsItsOwnRoadAndOneCoreRemains() {
         m_fixture.installStandingCore();
         QmCommon::setStorage(GlobalConfig::defLineId, "7");
         ScriptedServer::Reply slow;
@@ -359,11 +364,13 @@ private slots:
         m_state->pressBtn();
         m_state->pressBtn();
         QTRY_COMPARE(m_fixture.server().requestsTo(kInfoPath).size(), before + 2);
-        QTRY_COMPARE(log.lines().count(QStringLiteral(
-                         "启动exe文件中====================================================>>>>")),
-                     2);
+        QTRY_COMPARE(m_fixture.connection().state(), Connection::State::On);
         QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
+        QCOMPARE(runningCores(), 1);
         QCOMPARE(m_fixture.proxy().calls, (QStringList{"set 127.0.0.1:10809", "set 127.0.0.1:10809"}));
+        m_state->pressBtn();
+        QTRY_COMPARE(m_fixture.connection().state(), Connection::State::Off);
+        QCOMPARE(runningCores(), 0);
     }
 
     void aReplyAfterThePageIsGoneIsDropped() {
@@ -382,7 +389,7 @@ private slots:
         m_state.reset();
         // Long enough for the delayed reply to have come and gone.
         QTest::qWait(600);
-        QVERIFY(!GlobalConfig::openFlag);
+        QVERIFY(!connectionIsOn());
         QVERIFY(m_fixture.proxy().calls.isEmpty());
         QVERIFY(!log.contains(QStringLiteral("获取v2ray 详情信息")));
     }

@@ -1,5 +1,5 @@
 #include "app/app_paths.h"
-#include "home/core_config.h"
+#include "connection/core_config.h"
 #include "support/log_capture.h"
 
 #include <QDir>

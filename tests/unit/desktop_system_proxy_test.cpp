@@ -1,8 +1,10 @@
 // test-needs: session
+#include "app/app_paths.h"
 #include "app/app_services.h"
-#include "home/connection_ops.h"
-#include "home/proxy_journal.h"
+#include "connection/connection.h"
+#include "connection/proxy_journal.h"
 #include "platform/linux/desktop_system_proxy.h"
+#include "support/connection_without_core.h"
 #include "support/desktop_probes.h"
 #include "support/log_capture.h"
 
@@ -155,37 +157,44 @@ private slots:
         QVERIFY(read->pointsAt("127.0.0.1", 10809));
     }
 
-    void theConnectionOperationsUseThePlatformProxyAndKeepTheJournal() {
+    void theConnectionUsesThePlatformProxyAndKeepsTheJournal() {
         // The session names GNOME; AppServices builds the platform's own setter.
         QCOMPARE(qgetenv("XDG_CURRENT_DESKTOP"), QByteArray("GNOME"));
-        startProxy();
+        QTemporaryDir base;
+        AppPaths::setBaseDirectory(base.path());
+        Connection connection;
+        connectWithoutCore(connection);
         // Noted before the proxy changes.
         QVERIFY(proxy_journal::read("", 0).has_value());
         QTRY_COMPARE_WITH_TIMEOUT(currentGnomeProxy(), kProxyOn, 20000);
-        std::optional<bool> cleared;
-        stopProxy([&cleared](bool succeeded) { cleared = succeeded; });
-        QTRY_VERIFY_WITH_TIMEOUT(cleared.has_value(), 20000);
-        QVERIFY(*cleared);
+        bool finished = false;
+        connection.disconnect(Connection::Reason::Toggled, [&finished] { finished = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
         QCOMPARE(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'none'"));
         QVERIFY(!proxy_journal::read("", 0).has_value());
+        AppPaths::setBaseDirectory(QString());
     }
 
     void aFailedClearKeepsTheJournal() {
-        startProxy();
+        QTemporaryDir base;
+        AppPaths::setBaseDirectory(base.path());
+        Connection connection;
+        connectWithoutCore(connection);
         QTRY_COMPARE_WITH_TIMEOUT(currentGnomeProxy(), kProxyOn, 20000);
         // The proxy tool is gone: the clear fails and the next start must still know the proxy is ours.
         qputenv("PATH", "/nonexistent");
         LogCapture log;
-        std::optional<bool> cleared;
-        stopProxy([&cleared](bool succeeded) { cleared = succeeded; });
-        QTRY_VERIFY_WITH_TIMEOUT(cleared.has_value(), 20000);
-        QVERIFY(!*cleared);
+        bool finished = false;
+        connection.disconnect(Connection::Reason::Toggled, [&finished] { finished = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
         QVERIFY(proxy_journal::read("", 0).has_value());
-        QVERIFY(
-            log.lines().value(0).startsWith("System proxy command failed: gsettings could not be started"));
+        QVERIFY(log.contains("System proxy command failed: gsettings could not be started"));
         qputenv("PATH", m_path);
-        stopProxy();
+        // Disconnected, but the note says the proxy is still ours: the next disconnect clears it.
+        connection.disconnect(Connection::Reason::Exiting);
         QTRY_VERIFY_WITH_TIMEOUT(!proxy_journal::read("", 0).has_value(), 20000);
+        QCOMPARE(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'none'"));
+        AppPaths::setBaseDirectory(QString());
     }
 
     void writesKdeSettingsAndTellsRunningPrograms() {

@@ -2,6 +2,8 @@
 
 #include "app/app_paths.h"
 #include "app/app_services.h"
+#include "connection/connection.h"
+#include "connection/proxy_journal.h"
 #include "support/recording_system_proxy.h"
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
@@ -14,20 +16,23 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 // What the home page state tests share: a scripted account server behind the one HttpManager, a
-// private preference store, a base directory of their own, and recorded proxy changes and URLs.
-// Connecting looks at port 10809, so the fixture holds the port's lock.
+// private preference store, a base directory of their own, a fresh connection per case with short
+// delays, and recorded proxy changes and URLs. Connecting looks at port 10809, so the fixture holds
+// the port's lock.
 class HomeTestFixture {
 public:
     ~HomeTestFixture() {
         // Stand-in cores still going end before the program does.
+        delete m_connection.data();
         if (m_base)
-            static_cast<void>(standing_core::release(m_base->path()));
+            standing_core::end(m_base->path());
     }
 
     // Once per test program, before the first request.
@@ -42,8 +47,16 @@ public:
 
     // Before each case: fresh UI services, flags, base directory and fakes.
     void setUp() {
+        // The last case's connection ends its cores with it.
+        delete m_connection.data();
         if (m_base)
-            QVERIFY(standing_core::release(m_base->path()));
+            standing_core::end(m_base->path());
+        // A note left by the last case would make the proxy look like ours.
+        proxy_journal::remove();
+        m_connection = new Connection(QCoreApplication::instance());
+        m_connection->setStartDelayMs(20);
+        m_connection->setPlaceholderDelayMs(100);
+        AppServices::setConnection(m_connection);
         AppServices::resetUi();
         GlobalConfig::reset();
         GlobalConfig::api = m_server.baseUrl() + QStringLiteral("/ssr");
@@ -58,6 +71,7 @@ public:
     }
 
     ScriptedServer& server() { return m_server; }
+    Connection& connection() { return *m_connection; }
     RecordingSystemProxy& proxy() { return *m_proxy; }
     RecordingUrlLauncher& launcher() { return *m_launcher; }
     QString basePath(const QString& relative) const { return m_base->filePath(relative); }
@@ -89,6 +103,7 @@ public:
 
 private:
     Port10809Lock m_portLock;
+    QPointer<Connection> m_connection;
     QTemporaryDir m_configHome;
     ScriptedServer m_server;
     RecordingSystemProxy* m_proxy = nullptr;

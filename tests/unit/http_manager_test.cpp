@@ -148,6 +148,9 @@ private slots:
         QTest::addColumn<bool>("expires"); // the 440 steps ran
 
         const QByteArray json = "application/json; charset=utf-8";
+        // A body that is no envelope (an empty one, a captive portal's page, a list) is a failure,
+        // so whatever waits for the answer hears of it.
+        const QString kUnusable = QStringLiteral("failure:transport:服务器返回的数据无法识别");
         auto answer = [&](const char* name, const QByteArray& body, const QStringList& expected,
                           const QString& logLine = QString(), bool expires = false) {
             QTest::newRow(name) << "answer" << 200 << json << body << expected << logLine << expires;
@@ -168,11 +171,11 @@ private slots:
         answer("no statusCode", R"({"statusText":"t","data":1})", {"success"});
         answer("JSON null", "null", {"failure:null"});
         answer("envelope in a JSON text", kEnvelopeInText, {"failure:envelope"}, "410==>用户鉴权失败");
-        answer("JSON array", "[1,2]", {}, "返回数据无法识别");
-        answer("JSON number", "42", {}, "返回数据无法识别");
-        answer("empty body", "", {}, "返回数据无法识别");
-        answer("malformed", R"({"statusCode":)", {}, "返回数据无法识别");
-        answer("JSON text that is no envelope", R"("hello")", {}, "返回数据无法识别");
+        answer("JSON array", "[1,2]", {kUnusable}, "返回数据无法识别");
+        answer("JSON number", "42", {kUnusable}, "返回数据无法识别");
+        answer("empty body", "", {kUnusable}, "返回数据无法识别");
+        answer("malformed", R"({"statusCode":)", {kUnusable}, "返回数据无法识别");
+        answer("JSON text that is no envelope", R"("hello")", {kUnusable}, "返回数据无法识别");
 
         QTest::newRow("envelope as text/plain")
             << "answer" << 200 << QByteArray("text/plain")
@@ -187,7 +190,7 @@ private slots:
             << QStringList{"failure:transport"} << QString() << false;
         QTest::newRow("HTTP 302 is not followed") << "redirect" << 302 << json << QByteArray()
                                                   << QStringList{"failure:transport"} << QString() << false;
-        QTest::newRow("HTTP 204") << "answer" << 204 << json << QByteArray() << QStringList{}
+        QTest::newRow("HTTP 204") << "answer" << 204 << json << QByteArray() << QStringList{kUnusable}
                                   << QString("返回数据无法识别") << false;
         QTest::newRow("connection refused")
             << "refused" << 0 << json << QByteArray() << QStringList{"failure:transport"}
@@ -289,7 +292,8 @@ private slots:
         manager.get(nullptr, "/b", {}, recorder.success(), recorder.failure());
         QVERIFY(QTest::qWaitFor([&] { return recorder.deliveries().size() == 2; }, kWaitMs));
         QCOMPARE(log.lines().count("440==>用户登录信息已过期，请重新登录！"), 2);
-        QCOMPARE(AppServices::navigator().stack(), (QStringList{Navigator::kStartRoute, "/login"}));
+        // Only the login page is left: no page of the ended session stays under it.
+        QCOMPARE(AppServices::navigator().stack(), QStringList{"/login"});
         // One login page: the second expiry finds it already shown.
         QCOMPARE(navigations.count(), 1);
     }

@@ -1,6 +1,6 @@
 // test-needs: port10809
 #include "app/app_paths.h"
-#include "home/connection_ops.h"
+#include "connection/core_port.h"
 #include "support/desktop_probes.h"
 #include "support/log_capture.h"
 #include "unit/port10809_lock.h"
@@ -85,7 +85,7 @@ private slots:
         QTRY_VERIFY((clientOutput += client->readAll()).contains("ready"));
 
         LogCapture log;
-        killPort();
+        core_port::killPort();
         QTRY_VERIFY(log.contains(kTerminated));
         QCOMPARE(log.lines(), QStringList{kTerminated + "0"});
         QTRY_COMPARE(core->state(), QProcess::NotRunning);
@@ -123,7 +123,7 @@ private slots:
         QTRY_VERIFY(portAccepts(10809));
 
         LogCapture log;
-        killPort();
+        core_port::killPort();
         QTRY_VERIFY(log.contains(kLeftRunning));
         QVERIFY(!log.contains(kTerminated));
         QVERIFY(portAccepts(10809));
@@ -137,7 +137,7 @@ private slots:
 
     void nothingListeningEndsQuietly() {
         LogCapture log;
-        killPort();
+        core_port::killPort();
         // The release runs after the call returned; give it its turn on the event loop.
         QTest::qWait(200);
         QVERIFY(log.lines().isEmpty());

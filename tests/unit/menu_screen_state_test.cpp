@@ -1,8 +1,10 @@
 // test-needs: port10809
+#include "app/app_paths.h"
 #include "app/app_services.h"
 #include "app/navigator.h"
 #include "app/window_control.h"
 #include "build_settings.h"
+#include "support/connection_without_core.h"
 #include "support/log_capture.h"
 #include "support/recording_system_proxy.h"
 #include "support/recording_url_launcher.h"
@@ -12,6 +14,7 @@
 #include "views/menu_screen_state.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The side menu's entries, their actions, the log-out and the closing drag.
@@ -80,13 +83,18 @@ private slots:
     }
 
     void logout() {
+        // The proxy journal and the core's files go to folders of this case.
+        QTemporaryDir files;
+        QVERIFY(files.isValid());
+        qputenv("XDG_CONFIG_HOME", files.path().toUtf8());
+        AppPaths::setBaseDirectory(files.path());
         AppServices::setSecretStore(std::make_unique<page_fixture::MemorySecrets>());
         // Notes, when the proxy is cleared, how far the log-out has come.
         QStringList snapshots;
         auto proxy = std::make_unique<RecordingSystemProxy>();
         proxy->onClear = [&snapshots] {
-            snapshots.append(QStringLiteral("openFlag=%1 token=%2 preventClose=%3 route=%4")
-                                 .arg(GlobalConfig::openFlag)
+            snapshots.append(QStringLiteral("connected=%1 token=%2 preventClose=%3 route=%4")
+                                 .arg(AppServices::connection().isOn())
                                  .arg(QmCommon::getStorage(GlobalConfig::tokenKey).value_or("none"))
                                  .arg(AppServices::window().isPreventClose())
                                  .arg(AppServices::navigator().currentRoute()));
@@ -94,22 +102,45 @@ private slots:
         AppServices::setSystemProxy(std::move(proxy));
         QmCommon::setStorage(GlobalConfig::tokenKey, "token-1");
         QmCommon::setStorage(GlobalConfig::defLineId, "7");
-        GlobalConfig::openFlag = true;
+        Connection connection;
+        AppServices::setConnection(&connection);
+        connectWithoutCore(connection);
         AppServices::window().setPreventClose(true);
+        // A page pushed over the home page goes as well.
         AppServices::navigator().replace("/home");
+        AppServices::navigator().push("/pay");
         LogCapture log;
         MenuScreenState menu;
         menu.logout();
-        QCOMPARE(GlobalConfig::openFlag, false);
+        QCOMPARE(connection.isOn(), false);
         QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::nullopt);
         QVERIFY(log.lines().contains("退出中..."));
-        // Flag and token go first; prevent-close and the page change come after the proxy.
-        QCOMPARE(snapshots, QStringList{"openFlag=0 token=none preventClose=1 route=/home"});
+        // Connection and token go first; prevent-close and the page change come after the proxy.
+        QCOMPARE(snapshots, QStringList{"connected=0 token=none preventClose=1 route=/pay"});
         QVERIFY(!AppServices::window().isPreventClose());
         QCOMPARE(AppServices::navigator().stack(), QStringList{"/login"});
         // The line selection stays for the next login.
         QCOMPARE(QmCommon::getStorage(GlobalConfig::defLineId), std::optional<QString>("7"));
         QmCommon::removeStorage(GlobalConfig::defLineId);
+        AppPaths::setBaseDirectory(QString());
+    }
+
+    // Logged out while disconnected: a proxy the client never set is not the client's to clear.
+    void logoutWhileDisconnectedLeavesTheProxyAlone() {
+        QTemporaryDir files;
+        QVERIFY(files.isValid());
+        qputenv("XDG_CONFIG_HOME", files.path().toUtf8());
+        AppServices::setSecretStore(std::make_unique<page_fixture::MemorySecrets>());
+        auto proxy = std::make_unique<RecordingSystemProxy>();
+        RecordingSystemProxy* recorded = proxy.get();
+        AppServices::setSystemProxy(std::move(proxy));
+        Connection connection;
+        AppServices::setConnection(&connection);
+        MenuScreenState menu;
+        menu.logout();
+        QTest::qWait(100);
+        QVERIFY(recorded->calls.isEmpty());
+        QCOMPARE(AppServices::navigator().stack(), QStringList{"/login"});
     }
 
     void leftwardDragCloses_data() {

@@ -38,8 +38,8 @@ private:
         m_fixture.setEnvelope(kVersionPath, QJsonObject{{"windowsVersion", "0.0.5"}});
         m_state = std::make_unique<HomePageState>();
         m_state->setWatchdogIntervalMs(watchdogMs);
-        m_state->setCoreStartDelayMs(0);
-        m_state->setPlaceholderDelayMs(50);
+        m_fixture.connection().setStartDelayMs(0);
+        m_fixture.connection().setPlaceholderDelayMs(50);
         m_state->setCloseDelayMs(150);
         m_state->initialize();
     }
@@ -134,7 +134,7 @@ private slots:
         QTRY_VERIFY(log.lines().contains(codeLine));
 
         QCOMPARE(m_state->isOn(), connected && !disconnects);
-        QCOMPARE(GlobalConfig::openFlag, connected && !disconnects);
+        QCOMPARE(m_fixture.connection().isOn(), connected && !disconnects);
         QCOMPARE(log.lines().contains(QStringLiteral("关闭")), disconnects);
         QCOMPARE(m_fixture.proxy().calls, disconnects ? QStringList{"clear"} : QStringList{});
         QCOMPARE(toasts.shown(), disconnects ? QStringList{"info:关闭中..."} : QStringList{});
@@ -218,9 +218,9 @@ private slots:
                                                 "\"127.0.0.1\",\"port\":8080,\"users\":[{\"id\":\"") +
                                      build_settings::linkResetUserId + "\"}]}]}}]}";
             QCOMPARE(m_fixture.readBaseFile("link/config.json"), reset);
-            // Neither flag changes: the program ends.
-            QVERIFY(m_state->isOn());
-            QVERIFY(GlobalConfig::openFlag);
+            // The connection is down before the program ends.
+            QVERIFY(!m_state->isOn());
+            QVERIFY(!m_fixture.connection().isOn());
             return;
         }
         if (answer == QLatin1String("cancel"))
@@ -231,7 +231,7 @@ private slots:
         QTest::qWait(300); // longer than the close delay
         QVERIFY(!AppServices::window().isDestroyed());
         QVERIFY(m_state->isOn());
-        QVERIFY(GlobalConfig::openFlag);
+        QVERIFY(m_fixture.connection().isOn());
         QVERIFY(m_fixture.proxy().calls.isEmpty());
         QCOMPARE(m_fixture.readBaseFile("link/config.json"), kLinkConfig);
         QVERIFY(toasts.shown().isEmpty());

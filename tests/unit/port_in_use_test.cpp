@@ -1,6 +1,6 @@
 // test-needs: port10809
+#include "connection/proxy_journal.h"
 #include "home/home_page_state.h"
-#include "home/proxy_journal.h"
 #include "support/desktop_probes.h"
 #include "support/log_capture.h"
 #include "support/toast_recorder.h"
@@ -33,7 +33,7 @@ private:
         QTest::qWait(200);
         QCOMPARE(m_fixture.server().requestsTo(kInfoPath).size(), requests);
         QVERIFY(!state.isOn());
-        QVERIFY(!GlobalConfig::openFlag);
+        QVERIFY(!m_fixture.connection().isOn());
         QVERIFY(m_fixture.proxy().calls.isEmpty());
         QVERIFY(!proxy_journal::read(QString(), 0).has_value());
         QVERIFY(!QFile::exists(m_fixture.basePath("connect/config.json")));
@@ -77,7 +77,7 @@ private slots:
         m_fixture.installStandingCore();
         m_fixture.setEnvelope(kInfoPath, QJsonObject{{"userId", "b-a"}, {"data", "{\"id\":\"tmpUserId\"}"}});
         HomePageState state;
-        state.setCoreStartDelayMs(0);
+        m_fixture.connection().setStartDelayMs(0);
         state.pressBtn();
         QTRY_VERIFY(state.isOn());
         QCOMPARE(m_fixture.proxy().calls, QStringList{"set 127.0.0.1:10809"});

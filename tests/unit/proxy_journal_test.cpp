@@ -1,4 +1,4 @@
-#include "home/proxy_journal.h"
+#include "connection/proxy_journal.h"
 #include "support/log_capture.h"
 
 #include <QDir>

@@ -2,7 +2,9 @@
 #include "app/navigator.h"
 #include "entity/event_bus.h"
 #include "entity/line_select_event.h"
+#include "support/connection_without_core.h"
 #include "support/log_capture.h"
+#include "support/recording_system_proxy.h"
 #include "support/scripted_server.h"
 #include "support/toast_recorder.h"
 #include "ui/home_fakes.h"
@@ -32,6 +34,7 @@ class ServerListPageStateTest : public QObject {
 private:
     QTemporaryDir m_config;
     ScriptedServer m_server;
+    std::unique_ptr<Connection> m_connection;
 
     std::unique_ptr<ServerListPageState> loadedPage(const QByteArray& lines, int expectedRows) {
         m_server.setJson(kLinesPath, envelope(lines));
@@ -57,13 +60,16 @@ private slots:
         QVERIFY(m_config.isValid());
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         AppServices::setSecretStore(std::make_unique<MemorySecretStore>());
+        // Connecting in a case sets the proxy: a recorded one, never the desktop's.
+        AppServices::setSystemProxy(std::make_unique<RecordingSystemProxy>());
         QVERIFY(m_server.listen());
         GlobalConfig::api = m_server.baseUrl();
     }
 
     void init() {
         AppServices::resetUi();
-        GlobalConfig::openFlag = false;
+        m_connection = std::make_unique<Connection>();
+        AppServices::setConnection(m_connection.get());
         for (const QString& key : {GlobalConfig::defLine, GlobalConfig::defLineId, GlobalConfig::defRegion})
             QmCommon::removeStorage(key);
     }
@@ -184,7 +190,7 @@ private slots:
         QmCommon::setStorage(GlobalConfig::defLineId, "1");
         auto state = loadedPage("[" + kGoodLine + "]", 1);
         QVERIFY(state);
-        GlobalConfig::openFlag = true;
+        connectWithoutCore(*m_connection);
         int events = 0;
         QObject subscriber;
         GlobalConfig::eventBus().subscribe<LineSelectEvent>(&subscriber,

@@ -24,7 +24,7 @@ private:
 
     void openHomePage() {
         m_home = std::make_unique<HomePageState>();
-        m_home->setCoreStartDelayMs(0);
+        m_fixture.connection().setStartDelayMs(0);
         m_home->setCloseDelayMs(50);
         m_home->initialize();
     }
@@ -64,7 +64,7 @@ private slots:
         ToastRecorder toasts;
         tray().toggleConnection();
         QVERIFY(!m_home->isOn());
-        QVERIFY(!GlobalConfig::openFlag);
+        QVERIFY(!m_fixture.connection().isOn());
         QCOMPARE(toasts.shown(), QStringList{"info:关闭中..."});
         QCOMPARE(m_fixture.proxy().calls, (QStringList{"set 127.0.0.1:10809", "clear"}));
         QCOMPARE(tray().connectionActionText(), QString("连接"));

@@ -1,25 +1,22 @@
-#include "home/connection_ops.h"
+#include "connection/core_port.h"
 
 #include "app/app_paths.h"
-#include "app/app_services.h"
 #include "app/log.h"
 #include "home/core_platform.h"
-#include "home/proxy_journal.h"
 
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
+#include <QString>
 #include <QTcpServer>
 #include <QTimer>
 
 #include <optional>
 
+namespace core_port {
 namespace {
-const QString kProxyHost = QStringLiteral("127.0.0.1");
-constexpr quint16 kCorePort = 10809;
-// Counts proxy sets: a clear that finishes after a newer set must leave that set's journal.
-quint64 proxySets = 0;
-quint64 endRequests = 0;
+const QString kHost = QStringLiteral("127.0.0.1");
+constexpr quint16 kPort = 10809;
 
 using CommandDone = std::function<void(std::optional<int> exitCode, const QByteArray& output)>;
 using ListenerFound = std::function<void(std::optional<std::int64_t> pid)>;
@@ -62,11 +59,11 @@ bool isBundledCore(std::int64_t pid) {
     return !running.isEmpty() && running == core;
 }
 
-// The process listening on the core's port, as far as this user can see. Nothing when the listing
+// The process listening on the port, as far as this user can see. Nothing when the listing
 // command can not be run.
-void findCorePortListener(ListenerFound done) {
+void findListener(ListenerFound done) {
     const auto parse = [done](const QByteArray& listing) {
-        done(core_platform::findListener(std::string_view(listing.constData(), listing.size()), kCorePort));
+        done(core_platform::findListener(std::string_view(listing.constData(), listing.size()), kPort));
     };
     if (const auto listing = core_platform::listingCommand()) {
         runCommand(*listing, [parse, done](std::optional<int> exitCode, const QByteArray& output) {
@@ -81,73 +78,63 @@ void findCorePortListener(ListenerFound done) {
     QTimer::singleShot(0, [parse] { parse(QByteArray()); });
 }
 
-// Whether anything listens on the core's address, also a process of another user.
-bool coreAddressTaken() {
+// Whether anything listens on the address, also a process of another user.
+bool addressTaken() {
     QTcpServer probe;
-    return !probe.listen(QHostAddress(kProxyHost), kCorePort);
+    return !probe.listen(QHostAddress(kHost), kPort);
 }
 } // namespace
 
-void killPort(std::function<void(bool coreEnded)> done) {
-    ++endRequests;
-    findCorePortListener([done](std::optional<std::int64_t> pid) {
+QString host() {
+    return kHost;
+}
+
+quint16 number() {
+    return kPort;
+}
+
+void killPort(std::function<bool(qint64 pid)> spare, std::function<void(bool coreEnded)> done) {
+    findListener([spare = std::move(spare), done = std::move(done)](std::optional<std::int64_t> pid) {
         const auto report = [done](bool ended) {
             if (done)
                 done(ended);
         };
-        if (!pid) {
+        if (!pid || (spare && spare(*pid))) {
             report(false);
             return;
         }
         if (!isBundledCore(*pid)) {
-            logLine(QStringLiteral("Port %1 belongs to another program; it is left running.").arg(kCorePort));
+            logLine(QStringLiteral("Port %1 belongs to another program; it is left running.").arg(kPort));
             report(false);
             return;
         }
-        runCommand(core_platform::terminateCommand(*pid),
-                   [report](std::optional<int> exitCode, const QByteArray&) {
-                       logLine(QStringLiteral("Process terminated with result: ") +
-                               (exitCode ? QString::number(*exitCode) : QStringLiteral("not run")));
-                       report(exitCode == 0);
-                   });
+        terminate(*pid, report);
     });
 }
 
-quint64 coreEndRequests() {
-    return endRequests;
+void terminate(qint64 pid, std::function<void(bool ended)> done) {
+    if (pid <= 0) {
+        done(false);
+        return;
+    }
+    runCommand(core_platform::terminateCommand(pid),
+               [done = std::move(done)](std::optional<int> exitCode, const QByteArray&) {
+                   logLine(QStringLiteral("Process terminated with result: ") +
+                           (exitCode ? QString::number(*exitCode) : QStringLiteral("not run")));
+                   done(exitCode == 0);
+               });
 }
 
-void checkCorePort(std::function<void(CorePort)> done) {
-    findCorePortListener([done](std::optional<std::int64_t> pid) {
+void findHolder(std::function<void(Holder)> done) {
+    findListener([done = std::move(done)](std::optional<std::int64_t> pid) {
         if (pid)
-            done(isBundledCore(*pid) ? CorePort::HeldByOurCore : CorePort::HeldByAnotherProgram);
+            done(isBundledCore(*pid) ? Holder::OurCore : Holder::AnotherProgram);
         // A listing command sees every process; reading /proc misses other users' ones.
-        else if (!core_platform::listingCommand() && coreAddressTaken())
-            done(CorePort::HeldByAnotherProgram);
+        else if (!core_platform::listingCommand() && addressTaken())
+            done(Holder::AnotherProgram);
         else
-            done(CorePort::Free);
+            done(Holder::Nobody);
     });
 }
 
-void startProxy() {
-    ++proxySets;
-    proxy_journal::record(kProxyHost, kCorePort);
-    AppServices::systemProxy().setHttpProxy(kProxyHost, kCorePort);
-}
-
-void stopProxy(SystemProxy::ChangeDone done) {
-    AppServices::systemProxy().clear([setsBefore = proxySets, done](bool cleared) {
-        if (cleared && proxySets == setsBefore)
-            proxy_journal::remove();
-        if (done)
-            done(cleared);
-    });
-}
-
-QString coreProxyHost() {
-    return kProxyHost;
-}
-
-quint16 coreProxyPort() {
-    return kCorePort;
-}
+} // namespace core_port

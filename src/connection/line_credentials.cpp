@@ -1,4 +1,4 @@
-#include "home/line_credentials.h"
+#include "connection/line_credentials.h"
 
 #include "common/line_user_id.h"
 

@@ -1,44 +1,11 @@
-#include "home/core_process.h"
+#include "connection/core_process.h"
 
-#include "app/app_paths.h"
 #include "app/log.h"
-#include "home/core_config.h"
 #include "home/core_platform.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
-namespace {
-// Each core start is numbered. A placeholder due from an older start must not overwrite the
-// configuration that a newer connect has just written for its own core; the newer start scrubs
-// the file with its own placeholder.
-quint64 latestStart = 0;
-
-void schedulePlaceholder(int delayMs, quint64 startNumber) {
-    // Not bound to the run or the page: the user id must leave the disk in any case.
-    QTimer::singleShot(delayMs, [startNumber] {
-        if (startNumber != latestStart)
-            return;
-        core_config::loadNewJsonData(core_config::kPlaceholderTemplate, core_config::kPlaceholderValue);
-    });
-}
-} // namespace
-
-void CoreProcess::start(const Timing& timing, const QObject* watcher, std::function<void()> ended) {
-    const QString program = AppPaths::join(
-        {QStringLiteral("connect"), QString::fromStdString(core_platform::coreExecutableName())});
-    logLine(QStringLiteral("启动exe文件中111====================================================>>>>"));
-    auto* run = new CoreProcess(program, timing);
-    // Owned by the application, so a run still going when the program ends is ended with it.
-    run->setParent(QCoreApplication::instance());
-    run->m_startNumber = ++latestStart;
-    run->m_watcher = watcher;
-    run->m_ended = std::move(ended);
-    QTimer::singleShot(timing.startDelayMs, run, &CoreProcess::launch);
-}
-
-CoreProcess::CoreProcess(const QString& program, const Timing& timing)
-    : m_program(program), m_timing(timing) {
+CoreProcess::CoreProcess(QObject* parent) : QObject(parent) {
     connect(&m_process, &QProcess::started, this, &CoreProcess::onStarted);
     connect(&m_process, &QProcess::readyReadStandardOutput, this,
             [this] { drain(QProcess::StandardOutput); });
@@ -47,19 +14,34 @@ CoreProcess::CoreProcess(const QString& program, const Timing& timing)
     connect(&m_process, &QProcess::errorOccurred, this, &CoreProcess::onError);
 }
 
-void CoreProcess::launch() {
+CoreProcess::~CoreProcess() {
+    // Nothing may reach the owner from here: it is being torn down.
+    m_process.disconnect(this);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+}
+
+void CoreProcess::start(const QString& program) {
 #ifdef Q_OS_UNIX
     m_process.setChildProcessModifier(
         [clientPid = QCoreApplication::applicationPid()] { core_platform::prepareCoreChild(clientPid); });
 #endif
     // No working directory or environment of its own: the core finds config.json beside itself.
-    m_process.start(m_program, {QStringLiteral("run")});
+    m_process.start(program, {QStringLiteral("run")});
+}
+
+void CoreProcess::kill() {
+    if (m_process.state() != QProcess::NotRunning)
+        m_process.kill();
 }
 
 void CoreProcess::onStarted() {
+    m_started = true;
     core_platform::bindCoreToClient(m_process.processId());
     logLine(QStringLiteral("启动exe文件中====================================================>>>>"));
-    schedulePlaceholder(m_timing.placeholderDelayMs, m_startNumber);
+    emit started();
 }
 
 void CoreProcess::drain(QProcess::ProcessChannel channel) {
@@ -81,16 +63,17 @@ void CoreProcess::onFinished(int exitCode) {
     drain(QProcess::StandardError);
     if (!m_failed)
         logLine(QStringLiteral("===============》》》Process exited with code ") + QString::number(exitCode));
-    end();
+    m_over = true;
+    emit ended();
 }
 
 void CoreProcess::onError(QProcess::ProcessError error) {
     switch (error) {
     case QProcess::FailedToStart:
         fail(m_process.errorString());
-        // The live configuration must not stay on disk just because the core never ran.
-        schedulePlaceholder(m_timing.placeholderDelayMs, m_startNumber);
-        end();
+        m_over = true;
+        // Never from inside start(): the owner is still busy starting this run.
+        QMetaObject::invokeMethod(this, &CoreProcess::ended, Qt::QueuedConnection);
         return;
     case QProcess::Crashed:
         // Ended by force on disconnect: finished() reports it.
@@ -106,10 +89,4 @@ void CoreProcess::fail(const QString& reason) {
         return;
     m_failed = true;
     logLine(QStringLiteral("Error executing process: ") + reason);
-}
-
-void CoreProcess::end() {
-    if (m_ended && m_watcher)
-        m_ended();
-    deleteLater();
 }

@@ -1,4 +1,4 @@
-#include "home/core_config.h"
+#include "connection/core_config.h"
 
 #include "app/app_paths.h"
 #include "app/log.h"

@@ -1,0 +1,6 @@
+#include "utils/backend_events.h"
+
+BackendEvents& BackendEvents::instance() {
+    static BackendEvents events;
+    return events;
+}

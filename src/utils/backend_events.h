@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// What the backend client tells the user interface. The requests only report; the application
+// shell decides how that shows (the login page, the busy overlay, toasts).
+class BackendEvents : public QObject {
+    Q_OBJECT
+
+public:
+    static BackendEvents& instance();
+
+signals:
+    // A request was answered with status 440; the stored token is gone already.
+    void loginExpired();
+    // A request with a busy text is under way; busyEnded follows once it no longer concerns the user.
+    void busyStarted(const QString& text);
+    void busyEnded(const QString& text);
+    // A request failed with a text for the user.
+    void requestFailed(const QString& text);
+
+private:
+    BackendEvents() = default;
+};
