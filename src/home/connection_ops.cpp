@@ -3,8 +3,8 @@
 #include "app/app_paths.h"
 #include "app/app_services.h"
 #include "app/log.h"
-#include "home/core_platform.h"
 #include "home/proxy_journal.h"
+#include "platform/core_platform.h"
 
 #include <QFileInfo>
 #include <QHostAddress>

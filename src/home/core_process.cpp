@@ -3,7 +3,7 @@
 #include "app/app_paths.h"
 #include "app/log.h"
 #include "home/core_config.h"
-#include "home/core_platform.h"
+#include "platform/core_platform.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,9 +1,9 @@
-#include "home/core_platform.h"
+#include "platform/core_platform.h"
 
 // Everything but Windows reads /proc; the glob compiles this directory on every platform.
 #if !defined(_WIN32)
 
-#include "home/port_owner_parse.h"
+#include "platform/port_owner_parse.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,6 +1,6 @@
-#include "home/core_platform.h"
+#include "platform/core_platform.h"
 
-#include "home/port_owner_parse.h"
+#include "platform/port_owner_parse.h"
 
 #include <windows.h>
 
