@@ -10,8 +10,8 @@ namespace {
 class WinInetSystemProxy : public SystemProxy {
 public:
     void setHttpProxy(const QString& host, quint16 port) override {
-        QTimer::singleShot(0, [host = host.toStdWString(), port] {
-            if (!wininet_proxy::setHttpProxy(host, port).succeeded())
+        QTimer::singleShot(0, [wideHost = host.toStdWString(), port] {
+            if (!wininet_proxy::setHttpProxy(wideHost, port).succeeded())
                 logLine(QStringLiteral("System proxy change failed: WinINet refused the proxy"));
         });
     }
