@@ -4,7 +4,7 @@
 // median [min-max] of each in milliseconds.
 #include "port_probe.h"
 
-#include "home/core_platform.h"
+#include "platform/core_platform.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

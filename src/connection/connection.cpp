@@ -7,7 +7,7 @@
 #include "connection/core_port.h"
 #include "connection/core_process.h"
 #include "connection/proxy_journal.h"
-#include "home/core_platform.h"
+#include "platform/core_platform.h"
 #include "platform/system_proxy.h"
 
 #include <memory>

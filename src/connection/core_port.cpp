@@ -2,9 +2,8 @@
 
 #include "app/app_paths.h"
 #include "app/log.h"
-#include "home/core_platform.h"
+#include "platform/core_platform.h"
 
-#include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
 #include <QString>
@@ -50,13 +49,9 @@ void runCommand(const core_platform::Command& command, CommandDone done) {
 }
 
 bool isBundledCore(std::int64_t pid) {
-    const QString running =
-        QFileInfo(QString::fromStdString(core_platform::executablePath(pid))).canonicalFilePath();
-    const QString core =
-        QFileInfo(AppPaths::join({QStringLiteral("connect"),
-                                  QString::fromStdString(core_platform::coreExecutableName())}))
-            .canonicalFilePath();
-    return !running.isEmpty() && running == core;
+    const QString core = AppPaths::join(
+        {QStringLiteral("connect"), QString::fromStdString(core_platform::coreExecutableName())});
+    return core_platform::runsExecutable(pid, core.toStdString());
 }
 
 // The process listening on the port, as far as this user can see. Nothing when the listing

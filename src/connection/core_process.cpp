@@ -1,7 +1,7 @@
 #include "connection/core_process.h"
 
 #include "app/log.h"
-#include "home/core_platform.h"
+#include "platform/core_platform.h"
 
 #include <QCoreApplication>
 

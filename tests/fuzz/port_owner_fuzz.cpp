@@ -1,5 +1,5 @@
 #include "fuzz_check.h"
-#include "home/port_owner_parse.h"
+#include "platform/port_owner_parse.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,5 @@
-#include "home/port_owner_parse.h"
+#include "platform/port_owner_parse.h"
+#include "support/netstat_recordings.h"
 
 #include <QTest>
 
@@ -14,9 +15,6 @@ Q_DECLARE_METATYPE(std::vector<std::uint64_t>)
 Q_DECLARE_METATYPE(std::optional<std::uint64_t>)
 
 namespace {
-const std::string kNetstatHeader =
-    "\r\nActive Connections\r\n\r\n"
-    "  Proto  Local Address          Foreign Address        State           PID\r\n";
 const std::string kProcHeader =
     "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
     "timeout inode\n";
@@ -30,52 +28,8 @@ private slots:
         QTest::addColumn<std::string>("output");
         QTest::addColumn<Pid>("expected");
 
-        QTest::newRow("listener, CR LF line ends")
-            << kNetstatHeader +
-                   "  TCP    0.0.0.0:135            0.0.0.0:0              LISTENING       1020\r\n"
-                   "  TCP    127.0.0.1:10809        0.0.0.0:0              LISTENING       4312\r\n"
-            << Pid(4312);
-        QTest::newRow("a browser's connection to the proxy comes first")
-            << kNetstatHeader +
-                   "  TCP    127.0.0.1:51234        127.0.0.1:10809        ESTABLISHED     9001\r\n"
-                   "  TCP    127.0.0.1:10809        127.0.0.1:51234        ESTABLISHED     4312\r\n"
-                   "  TCP    127.0.0.1:10809        0.0.0.0:0              LISTENING       4312\r\n"
-            << Pid(4312);
-        QTest::newRow("IPv6 listener")
-            << kNetstatHeader +
-                   "  TCP    [::]:135               [::]:0                 LISTENING       1020\r\n"
-                   "  TCP    [::1]:10809            [::]:0                 LISTENING       5150\r\n"
-            << Pid(5150);
-        QTest::newRow("only connections, no listener")
-            << kNetstatHeader +
-                   "  TCP    127.0.0.1:51234        127.0.0.1:10809        ESTABLISHED     9001\r\n"
-                   "  TCP    127.0.0.1:51236        127.0.0.1:10809        TIME_WAIT       0\r\n"
-            << Pid();
-        QTest::newRow("a longer port that ends in the same digits")
-            << kNetstatHeader +
-                   "  TCP    0.0.0.0:110809         0.0.0.0:0              LISTENING       77\r\n"
-                   "  TCP    0.0.0.0:20809          0.0.0.0:0              LISTENING       78\r\n"
-            << Pid();
-        QTest::newRow("UDP on the same port is not a listener")
-            << kNetstatHeader +
-                   "  UDP    0.0.0.0:10809          *:*                                    66\r\n"
-            << Pid();
-        QTest::newRow("state word in another language")
-            << kNetstatHeader +
-                   "  TCP    127.0.0.1:10809        0.0.0.0:0              ABHÖREN         4312\r\n"
-            << Pid(4312);
-        QTest::newRow("plain LF line ends")
-            << std::string("  TCP    127.0.0.1:10809    0.0.0.0:0    LISTENING    12\n") << Pid(12);
-        QTest::newRow("last line without line end")
-            << std::string("  TCP    127.0.0.1:10809    0.0.0.0:0    LISTENING    13") << Pid(13);
-        QTest::newRow("nothing") << std::string() << Pid();
-        QTest::newRow("pid is not a number")
-            << std::string("  TCP    127.0.0.1:10809    0.0.0.0:0    LISTENING    x12\r\n") << Pid();
-        QTest::newRow("first listener wins")
-            << kNetstatHeader +
-                   "  TCP    0.0.0.0:10809          0.0.0.0:0              LISTENING       31\r\n"
-                   "  TCP    [::]:10809             [::]:0                 LISTENING       32\r\n"
-            << Pid(31);
+        for (const auto& recording : netstat_recordings::all())
+            QTest::newRow(recording.name) << recording.output << recording.listenerOf10809;
     }
 
     void findsTheNetstatListener() {

@@ -1,9 +1,6 @@
-#include "home/core_platform.h"
+#include "platform/core_platform.h"
 
-// Everything but Windows reads /proc; the glob compiles this directory on every platform.
-#if !defined(_WIN32)
-
-#include "home/port_owner_parse.h"
+#include "platform/port_owner_parse.h"
 
 #include <algorithm>
 #include <csignal>
@@ -79,6 +76,15 @@ std::string executablePath(std::int64_t pid) {
     return error ? std::string() : target.native();
 }
 
+bool runsExecutable(std::int64_t pid, const std::string& executable) {
+    if (pid <= 0 || executable.empty())
+        return false;
+    // The link leads to the file the process runs, also when it was renamed or replaced since.
+    std::error_code error;
+    const bool same = std::filesystem::equivalent("/proc/" + std::to_string(pid) + "/exe", executable, error);
+    return !error && same;
+}
+
 Command terminateCommand(std::int64_t pid) {
     return {"kill", {"-KILL", std::to_string(pid)}};
 }
@@ -99,5 +105,3 @@ void bindCoreToClient(std::int64_t /*corePid*/) {
 }
 
 } // namespace core_platform
-
-#endif

@@ -128,3 +128,8 @@ void DesktopSystemProxy::appendKdeReparse(ChangeDone done) {
           QStringLiteral("org.kde.KIO.Scheduler.reparseSlaveConfiguration"), QStringLiteral("string:")},
          ignoreOutput(done)});
 }
+
+std::unique_ptr<SystemProxy> createPlatformSystemProxy() {
+    const QString currentDesktop = QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP"));
+    return std::make_unique<DesktopSystemProxy>(DesktopSystemProxy::desktopFromEnvironment(currentDesktop));
+}

@@ -29,6 +29,11 @@ struct Command {
 // The executable file of a running process (UTF-8), empty when it can not be found out.
 [[nodiscard]] std::string executablePath(std::int64_t pid);
 
+// Whether a running process was started from this very file (UTF-8 path), however either path is
+// spelled (case, links, short names). false when either can not be found out: a process that can
+// not be shown to be ours is never ours to end.
+[[nodiscard]] bool runsExecutable(std::int64_t pid, const std::string& executable);
+
 // The command that ends a process by force; its exit code is 0 when the process was ended.
 [[nodiscard]] Command terminateCommand(std::int64_t pid);
 

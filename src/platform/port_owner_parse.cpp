@@ -1,4 +1,4 @@
-#include "home/port_owner_parse.h"
+#include "platform/port_owner_parse.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,6 @@
 
 #include <QSocketNotifier>
 
-#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -52,12 +51,3 @@ void TerminationSignals::onReadable() {
     setHandler(SIG_DFL);
     emit received(number);
 }
-#else
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
-}
-
-TerminationSignals::~TerminationSignals() = default;
-
-void TerminationSignals::onReadable() {
-}
-#endif
