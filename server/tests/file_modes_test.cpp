@@ -4,6 +4,7 @@
 
 #include <array>
 #include <fstream>
+#include <sstream>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,12 +14,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::perms modeOf(const fs::path& path) {
-    return fs::symlink_status(path).permissions() & fs::perms::all;
-}
-
 constexpr fs::perms kPrivateFolder = fs::perms::owner_all;
 constexpr fs::perms kPrivateFile = fs::perms::owner_read | fs::perms::owner_write;
+
+// "0600" and the like, as ls and chmod write it.
+std::string octal(fs::perms mode) {
+    std::ostringstream text;
+    text << '0' << std::oct << static_cast<unsigned>(mode & fs::perms::all);
+    return text.str();
+}
+
+std::string modeOf(const fs::path& path) {
+    return octal(fs::symlink_status(path).permissions());
+}
 
 // Reports every change of a file's attributes (a chmod among them) inside one folder.
 class AttributeWatch {
@@ -70,9 +78,9 @@ protected:
 
     // Every folder 0700 and every file 0600 below the folder, the folder itself included.
     static void expectPrivateTree(const fs::path& folder) {
-        EXPECT_EQ(modeOf(folder), kPrivateFolder) << folder;
+        EXPECT_EQ(modeOf(folder), octal(kPrivateFolder)) << folder;
         for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            EXPECT_EQ(modeOf(entry.path()), entry.is_directory() ? kPrivateFolder : kPrivateFile)
+            EXPECT_EQ(modeOf(entry.path()), octal(entry.is_directory() ? kPrivateFolder : kPrivateFile))
                 << entry.path();
         }
     }
@@ -87,10 +95,9 @@ TEST_F(FileModesTest, EverythingTheServerCreatesIsPrivate) {
     const std::string token = signUp("user@gmail.com");
     ASSERT_EQ(get("/ssr/ssr-line/v2rayWinInfo/1", token).statusCode(), 200);
     ASSERT_EQ(get("/ssr/ssr-pay-order/rechargeTypeTwo/1/alipay", token).statusCode(), 200);
-    const fs::path lines = m_dataDir.path() / "new" / "lines";
-    ASSERT_EQ(run({"line-configs", lines.string()}), 0);
 
-    // While the server runs, so the write-ahead log and the shared memory are there too.
+    // While the server runs, so the write-ahead log and the shared memory are there too, and before
+    // any other command opens the folder (which would narrow what it finds).
     const fs::path database = Storage::fileIn(m_data);
     for (const fs::path& expected : {database, fs::path(database.string() + "-wal"),
                                      fs::path(database.string() + "-shm"), m_data / "outbox"}) {
@@ -98,6 +105,9 @@ TEST_F(FileModesTest, EverythingTheServerCreatesIsPrivate) {
     }
     EXPECT_EQ(outboxSize(), 1u);
     expectPrivateTree(m_data);
+
+    const fs::path lines = m_dataDir.path() / "new" / "lines";
+    ASSERT_EQ(run({"line-configs", lines.string()}), 0);
     expectPrivateTree(lines);
     EXPECT_EQ(std::distance(fs::directory_iterator(lines), {}), 5);
 }
@@ -147,9 +157,9 @@ TEST_F(FileModesTest, AnExistingFolderForLineFilesKeepsItsMode) {
     fs::create_directory(lines);
     fs::permissions(lines, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     ASSERT_EQ(run({"line-configs", lines.string()}), 0);
-    EXPECT_EQ(modeOf(lines), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_EQ(modeOf(lines), "0750");
     for (const auto& entry : fs::directory_iterator(lines)) {
-        EXPECT_EQ(modeOf(entry.path()), kPrivateFile) << entry.path();
+        EXPECT_EQ(modeOf(entry.path()), "0600") << entry.path();
     }
 }
 

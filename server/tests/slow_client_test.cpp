@@ -52,7 +52,7 @@ TEST_F(StalledClientsTest, SixteenStalledConnectionsDoNotHoldUpOthers) {
         ASSERT_TRUE(stalls.back()->send("G"));
     }
     const Trickler trickler(stalls, "ET /ssr/app/version HTTP/1.1\r\nX-Slow: 1234567890123456789\r\n");
-    ASSERT_TRUE(waitUntil([&] { return m_server->http().openConnections() >= kStalls; }))
+    EXPECT_TRUE(waitUntil([&] { return m_server->http().openConnections() >= kStalls; }))
         << "only " << m_server->http().openConnections() << " of the stalled connections are being served";
 
     // A generous limit for a loaded machine; the stalls stay far longer.

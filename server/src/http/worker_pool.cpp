@@ -1,6 +1,7 @@
 #include "http/worker_pool.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace nimbrel::server {
@@ -22,10 +23,21 @@ void WorkerPool::enqueue(std::function<void()> job) {
     }
     m_jobs.push_back(std::move(job));
     if (m_jobs.size() > m_idle && m_threads.size() < m_maxWorkers) {
-        m_threads.emplace_back([this] { work(); });
-    } else {
-        m_wake.notify_one();
+        try {
+            m_threads.emplace_back([this] { work(); });
+            return;
+        } catch (const std::system_error&) {
+            // Out of threads: the job waits for a busy worker, or runs here when there is none.
+            if (m_threads.empty()) {
+                std::function<void()> waiting = std::move(m_jobs.back());
+                m_jobs.pop_back();
+                lock.unlock();
+                waiting();
+                return;
+            }
+        }
     }
+    m_wake.notify_one();
 }
 
 void WorkerPool::shutdown() {
