@@ -24,7 +24,7 @@ TEST_F(LoginTest, WrongCredentialsGet500WithOneMessage) {
     signUp("user@gmail.com", "correct-horse");
     const std::pair<const char*, const char*> cases[] = {
         {"user@gmail.com", "wrong-horse"},     {"user@gmail.com", ""},
-        {"user@gmail.com", "CORRECT-HORSE"},   {"USER@gmail.com", "correct-horse"},
+        {"user@gmail.com", "CORRECT-HORSE"},   {"USER@gmail.com", "wrong-horse"},
         {"nobody@gmail.com", "correct-horse"},
     };
     for (const auto& [email, password] : cases) {

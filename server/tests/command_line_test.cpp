@@ -25,6 +25,14 @@ TEST(CommandLineParsing, DefaultsToServingOnLoopback) {
     EXPECT_EQ(commandLine.settings.recoveryPassword, "860273");
     EXPECT_EQ(commandLine.settings.version.windowsVersion, "0.0.5");
     EXPECT_TRUE(commandLine.settings.adminSecret.empty());
+    // Generous limits: a person signing up or mistyping a password never meets them.
+    EXPECT_EQ(commandLine.settings.requestDeadline, std::chrono::seconds{20});
+    EXPECT_EQ(commandLine.settings.maxConnections, 256u);
+    EXPECT_EQ(commandLine.settings.maxConnectionsPerClient, 64u);
+    EXPECT_EQ(commandLine.settings.failedLoginsPerAddress, (AttemptLimit{10, std::chrono::minutes{15}}));
+    EXPECT_EQ(commandLine.settings.failedLoginsPerClient, (AttemptLimit{30, std::chrono::minutes{15}}));
+    EXPECT_EQ(commandLine.settings.mailsPerAddress, (AttemptLimit{5, std::chrono::minutes{60}}));
+    EXPECT_EQ(commandLine.settings.mailsPerClient, (AttemptLimit{20, std::chrono::minutes{60}}));
 }
 
 TEST(CommandLineParsing, OptionsOverrideSettings) {
@@ -53,7 +61,21 @@ TEST(CommandLineParsing, OptionsOverrideSettings) {
                                            "--token-days",
                                            "7",
                                            "--public-url",
-                                           "http://pay.example"});
+                                           "http://pay.example",
+                                           "--request-seconds",
+                                           "5",
+                                           "--max-connections",
+                                           "1000",
+                                           "--max-client-connections",
+                                           "100",
+                                           "--failed-logins-per-address",
+                                           "3/5",
+                                           "--failed-logins-per-client",
+                                           "50/60",
+                                           "--mails-per-address",
+                                           "2/1440",
+                                           "--mails-per-client",
+                                           "200/30"});
     const ServerSettings& settings = commandLine.settings;
     EXPECT_EQ(settings.port, 0);
     EXPECT_EQ(settings.bindAddress, "0.0.0.0");
@@ -67,6 +89,13 @@ TEST(CommandLineParsing, OptionsOverrideSettings) {
     EXPECT_EQ(settings.trialPeriod, std::chrono::days{0});
     EXPECT_EQ(settings.tokenLifetime, std::chrono::days{7});
     EXPECT_EQ(settings.publicBaseUrl, "http://pay.example");
+    EXPECT_EQ(settings.requestDeadline, std::chrono::seconds{5});
+    EXPECT_EQ(settings.maxConnections, 1000u);
+    EXPECT_EQ(settings.maxConnectionsPerClient, 100u);
+    EXPECT_EQ(settings.failedLoginsPerAddress, (AttemptLimit{3, std::chrono::minutes{5}}));
+    EXPECT_EQ(settings.failedLoginsPerClient, (AttemptLimit{50, std::chrono::minutes{60}}));
+    EXPECT_EQ(settings.mailsPerAddress, (AttemptLimit{2, std::chrono::days{1}}));
+    EXPECT_EQ(settings.mailsPerClient, (AttemptLimit{200, std::chrono::minutes{30}}));
 }
 
 TEST(CommandLineParsing, CommandsTakeTheirArgumentsAndOptionsAnywhere) {
@@ -94,6 +123,14 @@ TEST(CommandLineParsing, MistakesAreExplained) {
         {{"--data", "d", "--port", "80x"}, "--port needs a whole number from 0 to 65535"},
         {{"--data", "d", "--prices", "1,2"}, "--prices needs three numbers: MONTH,QUARTER,YEAR"},
         {{"--data", "d", "--token-days", "0"}, "--token-days needs a whole number from 1 to 36500"},
+        {{"--data", "d", "--request-seconds", "0"}, "--request-seconds needs a whole number from 1 to 3600"},
+        {{"--data", "d", "--max-connections", "0"}, "--max-connections needs a whole number from 1 to 10000"},
+        {{"--data", "d", "--failed-logins-per-address", "10"},
+         "--failed-logins-per-address needs COUNT/MINUTES, e.g. 10/15"},
+        {{"--data", "d", "--mails-per-client", "0/60"},
+         "--mails-per-client needs a whole number from 1 to 1000000"},
+        {{"--data", "d", "--mails-per-address", "5/x"},
+         "--mails-per-address needs a whole number from 1 to 10080"},
         {{"--data", "d", "launch"}, "unknown command launch"},
         {{"--data", "d", "kick"}, "kick takes 1 argument(s)"},
         {{"--data", "d", "add-user", "a@gmail.com"}, "add-user takes 2 argument(s)"},

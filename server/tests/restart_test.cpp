@@ -51,15 +51,16 @@ TEST_F(RestartTest, SchemaIsCreatedOnceAndNewerFilesAreRefused) {
     stopServer();
     {
         Database database(Storage::fileIn(dataDir));
-        EXPECT_EQ(schemaVersion(database), 1);
+        EXPECT_EQ(schemaVersion(database), 2);
+        EXPECT_EQ(schemaVersion(database), currentSchemaVersion());
         migrateSchema(database); // again: nothing to do
-        EXPECT_EQ(schemaVersion(database), 1);
+        EXPECT_EQ(schemaVersion(database), 2);
         database.execute("PRAGMA user_version = 99");
     }
     EXPECT_THROW(Storage{dataDir}, DatabaseError);
     {
         Database database(Storage::fileIn(dataDir));
-        database.execute("PRAGMA user_version = 1");
+        database.execute("PRAGMA user_version = 2");
     }
     startServer();
 }

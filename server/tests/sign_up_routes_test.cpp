@@ -175,6 +175,51 @@ TEST_F(SignUpTest, PasswordMustHaveSixCharacters) {
         << "characters are counted, not bytes";
 }
 
+std::string repeated(std::string_view piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+TEST_F(SignUpTest, PasswordLengthCountsCharactersNotBytes) {
+    const struct {
+        const char* name;
+        std::string password;
+        bool accepted;
+    } cases[] = {
+        {"5 ASCII", repeated("a", 5), false},
+        {"6 ASCII", repeated("a", 6), true},
+        {"128 ASCII", repeated("a", 128), true},
+        {"129 ASCII", repeated("a", 129), false},
+        {"5 Chinese (15 bytes)", repeated("密", 5), false},
+        {"6 Chinese", repeated("密", 6), true},
+        {"44 Chinese (132 bytes)", repeated("码", 44), true},
+        {"128 Chinese (384 bytes)", repeated("码", 128), true},
+        {"129 Chinese", repeated("码", 129), false},
+        {"128 four-byte characters (512 bytes)", repeated("😀", 128), true},
+        {"129 four-byte characters", repeated("😀", 129), false},
+        {"127 ASCII and one Chinese", repeated("a", 127) + "密", true},
+        {"128 ASCII and one Chinese", repeated("a", 128) + "密", false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clock.advance(1h); // each sign-up on its own, past every mail limit
+        const std::string email = "length" + std::to_string(++round) + "@gmail.com";
+        ASSERT_EQ(sendMail(email).statusCode(), 200);
+        const Reply reply = registerWith(email, mailedCode(email), c.password);
+        if (c.accepted) {
+            EXPECT_EQ(reply.statusCode(), 200) << reply.body;
+            EXPECT_EQ(logIn(email, c.password).size(), 64u) << "the whole password is the password";
+        } else {
+            EXPECT_EQ(reply.statusCode(), 500);
+            EXPECT_EQ(reply.statusText(), "密码需为6到128位");
+        }
+    }
+}
+
 class OtherDomainsTest : public SignUpTest {
 protected:
     void adjustSettings(ServerSettings& settings) override {

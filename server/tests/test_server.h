@@ -70,6 +70,7 @@ public:
     [[nodiscard]] int port() const { return m_port; }
     [[nodiscard]] std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     [[nodiscard]] AccountServer& server() { return m_server; }
+    [[nodiscard]] AccountHttpServer& http() { return m_http; }
 
 private:
     AccountServer m_server;

@@ -31,10 +31,23 @@ CardPrices parsePrices(std::string_view text) {
                       parseNumber("--prices", parts[2], 0, kMaxPrice)};
 }
 
+// "COUNT/MINUTES": at most COUNT in any MINUTES.
+AttemptLimit parseLimit(std::string_view option, std::string_view text) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) {
+        throw CommandLineError(std::string(option) + " needs COUNT/MINUTES, e.g. 10/15");
+    }
+    constexpr int kMaxCount = 1000000;
+    constexpr int kMaxMinutes = 7 * 24 * 60;
+    return AttemptLimit{parseNumber(option, text.substr(0, slash), 1, kMaxCount),
+                        std::chrono::minutes{parseNumber(option, text.substr(slash + 1), 1, kMaxMinutes)}};
+}
+
 using OptionSetter = std::function<void(CommandLine&, std::string_view value)>;
 
 const std::map<std::string_view, OptionSetter>& optionSetters() {
     constexpr int kMaxDays = 36500;
+    constexpr int kMaxConnections = 10000;
     static const std::map<std::string_view, OptionSetter> setters = {
         {"--port",
          [](CommandLine& c, std::string_view v) {
@@ -91,6 +104,36 @@ const std::map<std::string_view, OptionSetter>& optionSetters() {
         {"--token-days",
          [](CommandLine& c, std::string_view v) {
              c.settings.tokenLifetime = std::chrono::days{parseNumber("--token-days", v, 1, kMaxDays)};
+         }},
+        {"--request-seconds",
+         [](CommandLine& c, std::string_view v) {
+             c.settings.requestDeadline = std::chrono::seconds{parseNumber("--request-seconds", v, 1, 3600)};
+         }},
+        {"--max-connections",
+         [](CommandLine& c, std::string_view v) {
+             c.settings.maxConnections =
+                 static_cast<std::size_t>(parseNumber("--max-connections", v, 1, kMaxConnections));
+         }},
+        {"--max-client-connections",
+         [](CommandLine& c, std::string_view v) {
+             c.settings.maxConnectionsPerClient =
+                 static_cast<std::size_t>(parseNumber("--max-client-connections", v, 1, kMaxConnections));
+         }},
+        {"--failed-logins-per-address",
+         [](CommandLine& c, std::string_view v) {
+             c.settings.failedLoginsPerAddress = parseLimit("--failed-logins-per-address", v);
+         }},
+        {"--failed-logins-per-client",
+         [](CommandLine& c, std::string_view v) {
+             c.settings.failedLoginsPerClient = parseLimit("--failed-logins-per-client", v);
+         }},
+        {"--mails-per-address",
+         [](CommandLine& c, std::string_view v) {
+             c.settings.mailsPerAddress = parseLimit("--mails-per-address", v);
+         }},
+        {"--mails-per-client",
+         [](CommandLine& c, std::string_view v) {
+             c.settings.mailsPerClient = parseLimit("--mails-per-client", v);
          }},
         {"--days",
          [](CommandLine& c, std::string_view v) {
@@ -180,6 +223,13 @@ options (serve):
   --prices MONTH,QUARTER,YEAR  card prices in yuan (default 12,33,120)
   --trial-days N               subscription time of a new account (default 1)
   --token-days N               login token lifetime (default 30)
+  --request-seconds N          time a client has to send a whole request (default 20)
+  --max-connections N          connections served at once (default 256)
+  --max-client-connections N   of those, from one client address or IPv6 /64 (default 64)
+  --failed-logins-per-address COUNT/MINUTES   (default 10/15)
+  --failed-logins-per-client COUNT/MINUTES    (default 30/15)
+  --mails-per-address COUNT/MINUTES           code mails (default 5/60; also one a minute)
+  --mails-per-client COUNT/MINUTES            (default 20/60)
 
 The server prints "listening on http://ADDRESS:PORT" once it accepts requests.
 )";

@@ -1,11 +1,11 @@
 #include "app/commands.h"
 
+#include "core/private_files.h"
 #include "http/account_http_server.h"
 #include "lines/line_server_config.h"
 
 #include <charconv>
 #include <csignal>
-#include <fstream>
 #include <iostream>
 #include <pthread.h>
 #include <thread>
@@ -32,6 +32,15 @@ int serve(const CommandLine& commandLine, const Log& log) {
         http.stop();
     }).detach();
     log.line("data in " + commandLine.settings.dataDir.string());
+    std::int64_t twins = 0;
+    {
+        const auto lock = server.storage().lock();
+        twins = server.storage().accounts().countCaseTwins();
+    }
+    if (twins > 0) {
+        log.line(std::to_string(twins) + " pair(s) of accounts differ only in letter case; logins in "
+                                         "another spelling reach the older one");
+    }
     log.line("listening on http://" + commandLine.settings.bindAddress + ":" + std::to_string(port));
     http.run();
     return 0;
@@ -83,22 +92,18 @@ int setLine(const CommandLine& commandLine, const Log& log) {
 int writeLineConfigs(const CommandLine& commandLine, const Log& log) {
     AccountServer server(commandLine.settings, systemClock(), log);
     const std::filesystem::path folder = commandLine.arguments[0];
-    std::filesystem::create_directories(folder);
+    // The operator's folder: made private when new, else left as it is; the files are private anyway.
+    ensureDirectory(folder);
     const auto lock = server.storage().lock();
     for (const Line& line : server.storage().lines().all()) {
         const std::filesystem::path file = folder / ("line-" + std::to_string(line.id) + ".json");
-        {
-            std::ofstream out(file, std::ios::trunc);
-            out << lineServerConfig(line).dump(2) << '\n';
-            if (!out.flush()) {
-                log.line("cannot write " + file.string());
-                return 1;
-            }
+        // It holds the line's user id. A file an older server left readable is replaced, not rewritten.
+        try {
+            writePrivateFile(file, lineServerConfig(line).dump(2) + '\n');
+        } catch (const std::runtime_error&) {
+            log.line("cannot write " + file.string());
+            return 1;
         }
-        // It holds the line's user id.
-        std::filesystem::permissions(file,
-                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::replace);
         // Tab-separated for scripts: id, address, port, file.
         std::cout << line.id << '\t' << line.address << '\t' << line.port << '\t' << file.string()
                   << std::endl;

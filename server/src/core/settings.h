@@ -24,6 +24,14 @@ struct CardPrices {
     int year = 120;
 };
 
+// At most `count` attempts in any `window`.
+struct AttemptLimit {
+    int count = 1;
+    std::chrono::seconds window{60};
+
+    friend bool operator==(const AttemptLimit&, const AttemptLimit&) = default;
+};
+
 struct ServerSettings {
     std::string bindAddress = "127.0.0.1";
     int port = 18199;
@@ -41,6 +49,18 @@ struct ServerSettings {
     // Subscription time a new account starts with.
     std::chrono::seconds trialPeriod = std::chrono::days{1};
     std::size_t maxBodyBytes = 64 * 1024;
+
+    // A client has this long for a whole request, headers and body, however slowly it sends.
+    std::chrono::seconds requestDeadline{20};
+    // Connections served at once (one thread each), and from one client (its address, or its /64).
+    std::size_t maxConnections = 256;
+    std::size_t maxConnectionsPerClient = 64;
+
+    // Failed logins and code mails, counted per address (letter case aside) and per client.
+    AttemptLimit failedLoginsPerAddress{10, std::chrono::minutes{15}};
+    AttemptLimit failedLoginsPerClient{30, std::chrono::minutes{15}};
+    AttemptLimit mailsPerAddress{5, std::chrono::hours{1}};
+    AttemptLimit mailsPerClient{20, std::chrono::hours{1}};
 };
 
 // The settings with the deployment defaults chosen at build time.

@@ -28,6 +28,7 @@ std::string PasswordHasher::hash(std::string_view password) {
     ensureSodium();
     std::array<char, crypto_pwhash_STRBYTES> encoded{};
     const SlotGuard slot(m_slots);
+    ++m_computations;
     if (crypto_pwhash_str_alg(encoded.data(), password.data(), password.size(),
                               crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
                               crypto_pwhash_ALG_ARGON2ID13) != 0) {
@@ -40,6 +41,7 @@ bool PasswordHasher::verify(std::string_view encodedHash, std::string_view passw
     ensureSodium();
     const std::string terminated(encodedHash);
     const SlotGuard slot(m_slots);
+    ++m_computations;
     return crypto_pwhash_str_verify(terminated.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <semaphore>
 #include <string>
 #include <string_view>
@@ -18,8 +20,12 @@ public:
     [[nodiscard]] std::string hash(std::string_view password);
     [[nodiscard]] bool verify(std::string_view encodedHash, std::string_view password);
 
+    // Argon2id computations so far, hashes and checks alike: the work requests cost.
+    [[nodiscard]] std::uint64_t computations() const { return m_computations; }
+
 private:
     std::counting_semaphore<2> m_slots{2};
+    std::atomic<std::uint64_t> m_computations{0};
 };
 
 } // namespace nimbrel::server

@@ -1,13 +1,21 @@
 #include "http/account_http_server.h"
 
+#include "core/client_address.h"
+#include "http/deadline_stream.h"
 #include "http/path_redaction.h"
 #include "http/route_helpers.h"
 #include "http/routes.h"
+#include "http/worker_pool.h"
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace nimbrel::server {
 
@@ -19,6 +27,8 @@ std::string_view errorText(int httpStatus) {
         return "请求格式错误";
     case 404:
         return "接口不存在";
+    case 408:
+        return "请求超时";
     case 413:
         return "请求内容过大";
     case 414:
@@ -30,17 +40,105 @@ std::string_view errorText(int httpStatus) {
 
 } // namespace
 
-// The library's server with its request processing reachable from a stream.
+// The library's server with its request processing reachable from a stream, and its connections
+// served under the server's limits: a deadline per request, a worker per connection up to a
+// maximum, and at most so many connections per client.
 class AccountHttpServer::Http : public httplib::Server {
 public:
+    explicit Http(const ServerSettings& settings)
+        : m_requestDeadline(settings.requestDeadline), m_maxPerClient(settings.maxConnectionsPerClient) {
+        new_task_queue = [maxWorkers = settings.maxConnections] {
+            return new WorkerPool(maxWorkers);
+        };
+    }
+
     bool serveOne(httplib::Stream& stream) {
         bool closed = false;
         return process_request(stream, true, closed, [](httplib::Request&) {});
     }
+
+    [[nodiscard]] std::size_t openConnections() {
+        const std::scoped_lock lock(m_mutex);
+        return m_open;
+    }
+
+private:
+    bool process_and_close_socket(socket_t socket) override {
+        DeadlineStream stream(socket, std::chrono::seconds{read_timeout_sec_});
+        std::string address;
+        int port = 0;
+        stream.get_remote_ip_and_port(address, port);
+        const std::string client = clientGroupOf(address);
+        bool served = false;
+        if (admit(client)) {
+            for (std::size_t left = keep_alive_max_count_; left > 0 && waitForRequest(stream); --left) {
+                stream.startRequest(DeadlineStream::Clock::now() + m_requestDeadline);
+                bool closed = false;
+                served = process_request(stream, left == 1, closed, [](httplib::Request&) {});
+                if (!served || closed || stream.outOfTime()) {
+                    break;
+                }
+            }
+            leave(client);
+        }
+        ::shutdown(socket, SHUT_RDWR);
+        ::close(socket);
+        return served;
+    }
+
+    // An idle connection waits this long for its next request, and no longer than the server runs.
+    bool waitForRequest(const DeadlineStream& stream) const {
+        if (stream.hasBufferedInput()) {
+            return true;
+        }
+        constexpr std::chrono::milliseconds kStopCheck{100};
+        const auto end = DeadlineStream::Clock::now() + std::chrono::seconds{keep_alive_timeout_sec_};
+        while (svr_sock_ != INVALID_SOCKET) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(end - DeadlineStream::Clock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            pollfd entry{stream.socket(), POLLIN, 0};
+            const int ready = ::poll(&entry, 1, static_cast<int>(std::min(left, kStopCheck).count()));
+            if (ready > 0) {
+                return true; // data or a hang-up: reading tells which
+            }
+            if (ready < 0 && errno != EINTR) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    bool admit(const std::string& client) {
+        const std::scoped_lock lock(m_mutex);
+        std::size_t& fromClient = m_perClient[client];
+        if (fromClient >= m_maxPerClient) {
+            return false;
+        }
+        ++fromClient;
+        ++m_open;
+        return true;
+    }
+
+    void leave(const std::string& client) {
+        const std::scoped_lock lock(m_mutex);
+        --m_open;
+        if (--m_perClient[client] == 0) {
+            m_perClient.erase(client);
+        }
+    }
+
+    const std::chrono::seconds m_requestDeadline;
+    const std::size_t m_maxPerClient;
+    std::mutex m_mutex;
+    std::map<std::string, std::size_t> m_perClient;
+    std::size_t m_open = 0;
 };
 
 AccountHttpServer::AccountHttpServer(AccountServer& server)
-    : m_server(server), m_http(std::make_unique<Http>()) {
+    : m_server(server), m_http(std::make_unique<Http>(server.settings())) {
     m_http->set_payload_max_length(server.settings().maxBodyBytes);
     // Answers go out as headers and body in separate writes; without this each waits for a delayed ACK.
     m_http->set_tcp_nodelay(true);
@@ -69,6 +167,11 @@ AccountHttpServer::AccountHttpServer(AccountServer& server)
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
             if (!response.body.empty()) {
                 return httplib::Server::HandlerResponse::Unhandled;
+            }
+            // The library reports a body that stopped coming as malformed.
+            if (DeadlineStream::currentRequestOutOfTime() && response.status == 400) {
+                response.status = 408;
+                response.set_header("Connection", "close");
             }
             response.set_content(
                 envelopeText(Outcome{response.status, std::string(errorText(response.status)), nullptr}),
@@ -121,6 +224,10 @@ void AccountHttpServer::stop() {
 
 bool AccountHttpServer::serve(httplib::Stream& stream) {
     return m_http->serveOne(stream);
+}
+
+std::size_t AccountHttpServer::openConnections() const {
+    return m_http->openConnections();
 }
 
 } // namespace nimbrel::server

@@ -2,6 +2,7 @@
 
 #include "services/account_server.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@ public:
     // Answers the one request the stream holds, as on a connection that closes afterwards, so the
     // routes can be driven without a socket. False when no request could be read or no answer written.
     bool serve(httplib::Stream& stream);
+
+    // Connections a worker serves at this moment.
+    [[nodiscard]] std::size_t openConnections() const;
 
 private:
     class Http;

@@ -1,5 +1,7 @@
 #include "http/route_helpers.h"
 
+#include "core/client_address.h"
+
 namespace nimbrel::server {
 
 void sendOutcome(httplib::Response& response, const Outcome& outcome) {
@@ -16,6 +18,10 @@ void sendHtml(httplib::Response& response, const HtmlPage& page) {
     response.set_header("Referrer-Policy", "no-referrer");
     response.set_header("Cache-Control", "no-store");
     response.set_content(page.html, "text/html; charset=utf-8");
+}
+
+std::string clientOf(const httplib::Request& request) {
+    return clientGroupOf(request.remote_addr);
 }
 
 void sendForAccount(AccountService& accounts, const httplib::Request& request, httplib::Response& response,

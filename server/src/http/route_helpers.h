@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace nimbrel::server {
 
@@ -16,6 +17,9 @@ void sendOutcome(httplib::Response& response, const Outcome& outcome);
 
 // A page for the browser, with headers that keep it from loading anything foreign or leaking its address.
 void sendHtml(httplib::Response& response, const HtmlPage& page);
+
+// The key the limits count this request's client under.
+[[nodiscard]] std::string clientOf(const httplib::Request& request);
 
 // Runs the handler for the account whose token the "token" header carries; 440 without a live one.
 void sendForAccount(AccountService& accounts, const httplib::Request& request, httplib::Response& response,

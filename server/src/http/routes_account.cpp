@@ -8,7 +8,8 @@ void addAccountRoutes(httplib::Server& http, AccountServer& server) {
     http.Post("/ssr/ssr-user/login", [&server](const httplib::Request& request, httplib::Response& response) {
         const RequestFields fields = readTextFields(request.body, {"email", "passWord"});
         sendOutcome(response, fields.refusal ? *fields.refusal
-                                             : server.accounts().login(fields["email"], fields["passWord"]));
+                                             : server.accounts().login(fields["email"], fields["passWord"],
+                                                                       clientOf(request)));
     });
     http.Post("/ssr/ssr-user/register",
               [&server](const httplib::Request& request, httplib::Response& response) {
@@ -22,7 +23,8 @@ void addAccountRoutes(httplib::Server& http, AccountServer& server) {
     http.Post("/ssr/ssr-user/sentMail", [&server](const httplib::Request& request,
                                                   httplib::Response& response) {
         const RequestFields fields = readTextFields(request.body, {"email"});
-        sendOutcome(response, fields.refusal ? *fields.refusal : server.signUp().sendCode(fields["email"]));
+        sendOutcome(response, fields.refusal ? *fields.refusal
+                                             : server.signUp().sendCode(fields["email"], clientOf(request)));
     });
     http.Post("/ssr/ssr-user/recoverPassword", [&server](const httplib::Request& request,
                                                          httplib::Response& response) {

@@ -6,7 +6,6 @@ namespace nimbrel::server {
 
 namespace {
 
-constexpr std::size_t kMaxEmailBytes = 254;
 constexpr std::size_t kMinPasswordCharacters = 6;
 
 // White space and control characters, NUL included.
@@ -34,14 +33,25 @@ bool hasAcceptedDomain(std::string_view email, const std::vector<std::string>& d
                                [email](const std::string& domain) { return email.ends_with(domain); });
 }
 
+std::size_t characterCount(std::string_view text) {
+    // Every byte that does not continue a UTF-8 sequence starts a code point.
+    return static_cast<std::size_t>(std::ranges::count_if(
+        text, [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0u) != 0x80u; }));
+}
+
 bool isAcceptablePassword(std::string_view password) {
-    if (password.size() > kMaxPasswordBytes) {
-        return false;
+    const std::size_t characters = characterCount(password);
+    return characters >= kMinPasswordCharacters && characters <= kMaxPasswordCharacters;
+}
+
+std::string foldEmailCase(std::string_view email) {
+    std::string folded(email);
+    for (char& character : folded) {
+        if (character >= 'A' && character <= 'Z') {
+            character = static_cast<char>(character - 'A' + 'a');
+        }
     }
-    // Count code points: every byte that does not continue a UTF-8 sequence starts one.
-    const auto characters = std::ranges::count_if(
-        password, [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0u) != 0x80u; });
-    return static_cast<std::size_t>(characters) >= kMinPasswordCharacters;
+    return folded;
 }
 
 } // namespace nimbrel::server

@@ -30,6 +30,7 @@ public:
     [[nodiscard]] AccountService& accounts() { return m_accounts; }
     [[nodiscard]] LineService& lines() { return m_lines; }
     [[nodiscard]] OrderService& orders() { return m_orders; }
+    [[nodiscard]] PasswordHasher& hasher() { return m_hasher; }
 
     // Called once the port is known and before serving: the base of the addresses the server hands out.
     void setPublicBaseUrl(std::string url) { m_settings.publicBaseUrl = std::move(url); }

@@ -1,6 +1,8 @@
 #include "services/account_service.h"
 
 #include "core/time_text.h"
+#include "crypto/secure_random.h"
+#include "services/account_rules.h"
 #include "services/login_tokens.h"
 
 namespace nimbrel::server {
@@ -11,18 +13,48 @@ constexpr std::string_view kWrongLogin = "账号或密码错误";
 
 } // namespace
 
-Outcome AccountService::login(std::string_view email, std::string_view password) {
+AccountService::AccountService(ServiceContext& context)
+    : m_context(context),
+      m_failedLogins(context.settings.failedLoginsPerAddress, context.settings.failedLoginsPerClient) {
+}
+
+Outcome AccountService::login(std::string_view email, std::string_view password, std::string_view client) {
+    // No account has a longer address; such texts count for the client only.
+    const std::string address = email.size() <= kMaxEmailBytes ? foldEmailCase(email) : std::string();
+    // Counted before the password is checked, so parallel guesses cannot slip past the limit.
+    if (const auto wait = m_failedLogins.take(address, client, m_context.clock())) {
+        return failure("登录失败次数过多，请" + std::to_string(minutesToWait(*wait)) + "分钟后再试");
+    }
     std::optional<Account> account;
     {
         const auto lock = m_context.storage.lock();
         account = m_context.storage.accounts().findByEmail(email);
     }
-    // The same answer for an unknown address and a wrong password.
-    if (!account || !m_context.hasher.verify(account->passwordHash, password)) {
+    // The same answer, after the same work, for an unknown address and a wrong password.
+    bool passwordMatches = false;
+    if (account) {
+        passwordMatches = m_context.hasher.verify(account->passwordHash, password);
+    } else {
+        spendPasswordWork(password);
+    }
+    if (!passwordMatches) {
         return failure(std::string(kWrongLogin));
     }
+    m_failedLogins.forgive(address, client);
     const auto lock = m_context.storage.lock();
     return success(issueLoginToken(m_context, account->id));
+}
+
+void AccountService::spendPasswordWork(std::string_view password) {
+    // Making the dummy hash is itself the work the first time.
+    bool made = false;
+    std::call_once(m_dummyHashMade, [this, &made] {
+        m_dummyHash = m_context.hasher.hash(randomHex(16));
+        made = true;
+    });
+    if (!made) {
+        static_cast<void>(m_context.hasher.verify(m_dummyHash, password));
+    }
 }
 
 Outcome AccountService::recoverPassword(std::string_view email, std::string_view deviceId) {

@@ -2,6 +2,7 @@
 
 #include "core/envelope.h"
 #include "mail/mail_outbox.h"
+#include "services/attempt_limiter.h"
 #include "services/service_context.h"
 
 #include <chrono>
@@ -18,11 +19,13 @@ struct MailCodeRules {
 };
 
 // Sign-up in two steps: a six-digit code mailed to the address, then the account made with it.
+// Addresses compare without letter case; the account keeps the spelling it was made with.
 class SignUpService {
 public:
     SignUpService(ServiceContext& context, MailOutbox& outbox, MailCodeRules rules = {});
 
-    [[nodiscard]] Outcome sendCode(std::string_view email);
+    // Mails are limited per address (one a minute, and the setting) and per client (clientGroupOf).
+    [[nodiscard]] Outcome sendCode(std::string_view email, std::string_view client = {});
     // Binds the device id to the new account; data is the login token.
     [[nodiscard]] Outcome registerAccount(std::string_view email, std::string_view password,
                                           std::string_view deviceId, std::string_view code);
@@ -34,6 +37,7 @@ private:
     ServiceContext& m_context;
     MailOutbox& m_outbox;
     MailCodeRules m_rules;
+    AttemptLimiter m_mails;
 };
 
 } // namespace nimbrel::server

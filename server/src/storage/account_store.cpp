@@ -26,8 +26,18 @@ std::optional<Account> AccountStore::readOne(Statement& statement) {
 }
 
 std::optional<Account> AccountStore::findByEmail(std::string_view email) {
-    Statement statement = m_database.query(std::string(kColumns) + "WHERE email = ?1", email);
+    // NOCASE folds ASCII letters only, as addresses need. Files from before case folding may hold
+    // two spellings of one address: the exact spelling wins, else the older account.
+    Statement statement = m_database.query(
+        std::string(kColumns) + "WHERE email = ?1 COLLATE NOCASE ORDER BY email = ?1 DESC, id LIMIT 1",
+        email);
     return readOne(statement);
+}
+
+std::int64_t AccountStore::countCaseTwins() {
+    Statement statement = m_database.prepare("SELECT COUNT(*) FROM accounts AS a JOIN accounts AS b "
+                                             "ON a.email = b.email COLLATE NOCASE AND a.id < b.id");
+    return statement.step() ? statement.integer(0) : 0;
 }
 
 std::optional<Account> AccountStore::findById(std::int64_t id) {

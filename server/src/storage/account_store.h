@@ -32,7 +32,10 @@ class AccountStore {
 public:
     explicit AccountStore(Database& database) : m_database(database) {}
 
+    // Letter case does not matter; where several accounts match, the exact spelling, else the oldest.
     [[nodiscard]] std::optional<Account> findByEmail(std::string_view email);
+    // Pairs of accounts whose addresses differ only in letter case (left by older servers).
+    [[nodiscard]] std::int64_t countCaseTwins();
     [[nodiscard]] std::optional<Account> findById(std::int64_t id);
     std::int64_t create(const NewAccount& account);
     void setPasswordHash(std::int64_t id, std::string_view passwordHash);

@@ -1,5 +1,7 @@
 #include "storage/database.h"
 
+#include "core/private_files.h"
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -86,6 +88,9 @@ bool Statement::isNull(int column) const {
 }
 
 Database::Database(const std::filesystem::path& file) {
+    // SQLite would create the file with mode 0644; made here first, it is private from the start,
+    // and so are the journal and shared-memory files SQLite derives from it.
+    createPrivateFile(file);
     if (sqlite3_open_v2(file.c_str(), &m_connection,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {

@@ -54,9 +54,20 @@ constexpr std::array kMigrations = {
         paid_at INTEGER
     );
     )sql",
+    // Addresses compare without letter case. Accounts keep the spelling they were made with (two may
+    // differ only in case); pending codes are keyed by the lower-case address.
+    R"sql(
+    CREATE INDEX accounts_by_email_nocase ON accounts(email COLLATE NOCASE);
+    DELETE FROM mail_codes WHERE rowid NOT IN (SELECT MAX(rowid) FROM mail_codes GROUP BY lower(email));
+    UPDATE mail_codes SET email = lower(email);
+    )sql",
 };
 
 } // namespace
+
+int currentSchemaVersion() {
+    return static_cast<int>(kMigrations.size());
+}
 
 int schemaVersion(Database& database) {
     Statement statement = database.prepare("PRAGMA user_version");

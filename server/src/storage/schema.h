@@ -9,4 +9,7 @@ void migrateSchema(Database& database);
 
 [[nodiscard]] int schemaVersion(Database& database);
 
+// The version migrateSchema brings a file to.
+[[nodiscard]] int currentSchemaVersion();
+
 } // namespace nimbrel::server

@@ -1,5 +1,6 @@
 #include "storage/storage.h"
 
+#include "core/private_files.h"
 #include "lines/line_inventory.h"
 #include "storage/schema.h"
 
@@ -8,8 +9,14 @@ namespace nimbrel::server {
 namespace {
 
 std::filesystem::path preparedFileIn(const std::filesystem::path& dataDir) {
-    std::filesystem::create_directories(dataDir);
-    return Storage::fileIn(dataDir);
+    makePrivateDirectory(dataDir);
+    const std::filesystem::path file = Storage::fileIn(dataDir);
+    // Older servers left these readable by everyone. SQLite gives a new journal or shared-memory
+    // file the main file's mode.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        narrowToOwner(file.string() + suffix);
+    }
+    return file;
 }
 
 } // namespace
