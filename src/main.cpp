@@ -23,6 +23,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("NimbrelVPN"));
     QApplication::setOrganizationName(QStringLiteral("Nimbrel"));
+    // The window's end takes the connection down before the program quits (see exit handling).
+    QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance instance;
     if (!instance.claim())

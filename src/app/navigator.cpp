@@ -40,39 +40,33 @@ bool Navigator::isKnown(const QString& route) const {
 }
 
 void Navigator::push(const QString& route) {
-    if (!isKnown(route))
-        return;
-    m_stack.append(route);
-    emit navigationRequested(QStringLiteral("push"), route);
-    emit stackChanged();
+    change(QStringLiteral("push"), route, [this, &route] { m_stack.append(route); });
 }
 
 void Navigator::replace(const QString& route) {
-    if (!isKnown(route))
-        return;
-    if (!m_stack.isEmpty())
-        m_stack.removeLast();
-    m_stack.append(route);
-    emit navigationRequested(QStringLiteral("replace"), route);
-    emit stackChanged();
+    change(QStringLiteral("replace"), route, [this, &route] { replaceTop(route); });
 }
 
 void Navigator::popAndPush(const QString& route) {
-    if (!isKnown(route))
-        return;
-    if (!m_stack.isEmpty())
-        m_stack.removeLast();
-    m_stack.append(route);
-    emit navigationRequested(QStringLiteral("popAndPush"), route);
-    emit stackChanged();
+    change(QStringLiteral("popAndPush"), route, [this, &route] { replaceTop(route); });
 }
 
 void Navigator::resetTo(const QString& route) {
+    change(QStringLiteral("resetTo"), route, [this, &route] { m_stack = QStringList{route}; });
+}
+
+void Navigator::change(const QString& op, const QString& route, const std::function<void()>& update) {
     if (!isKnown(route))
         return;
-    m_stack = QStringList{route};
-    emit navigationRequested(QStringLiteral("resetTo"), route);
+    update();
+    emit navigationRequested(op, route);
     emit stackChanged();
+}
+
+void Navigator::replaceTop(const QString& route) {
+    if (!m_stack.isEmpty())
+        m_stack.removeLast();
+    m_stack.append(route);
 }
 
 void Navigator::pop() {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // Named-route navigation that C++ code drives and the window's StackView follows.
@@ -56,6 +57,9 @@ signals:
 
 private:
     [[nodiscard]] bool isKnown(const QString& route) const;
+    // Checks the route, applies update to the stack and tells the view.
+    void change(const QString& op, const QString& route, const std::function<void()>& update);
+    void replaceTop(const QString& route);
 
     QStringList m_stack{kStartRoute};
 };

@@ -8,7 +8,8 @@
 
 #include <algorithm>
 
-WindowControl::WindowControl(QObject* parent) : QObject(parent) {}
+WindowControl::WindowControl(QObject* parent) : QObject(parent) {
+}
 
 void WindowControl::waitUntilReadyToShow(const WindowOptions& options, std::function<void()> ready) {
     m_options = options;
@@ -44,7 +45,8 @@ void WindowControl::applyOptions() {
     if (m_options.center) {
         if (QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
-            m_window->setPosition(area.center() - QPoint(m_options.size.width() / 2, m_options.size.height() / 2));
+            m_window->setPosition(area.center() -
+                                  QPoint(m_options.size.width() / 2, m_options.size.height() / 2));
         }
     }
 }
@@ -84,14 +86,18 @@ void WindowControl::applyResizable() {
     }
 }
 
-void WindowControl::setPreventClose(bool prevent) { m_preventClose = prevent; }
+void WindowControl::setPreventClose(bool prevent) {
+    m_preventClose = prevent;
+}
 
 void WindowControl::addListener(WindowListener* listener) {
     if (!hasListener(listener))
         m_listeners.push_back(listener);
 }
 
-void WindowControl::removeListener(WindowListener* listener) { std::erase(m_listeners, listener); }
+void WindowControl::removeListener(WindowListener* listener) {
+    std::erase(m_listeners, listener);
+}
 
 bool WindowControl::hasListener(WindowListener* listener) const {
     return std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end();
@@ -125,6 +131,12 @@ bool WindowControl::eventFilter(QObject* watched, QEvent* event) {
             event->ignore();
             notify(QStringLiteral("close"));
             return true;
+        }
+        // Closed by the user from a page that does not intercept it: the window is gone for good,
+        // and the program ends the way it does after destroy().
+        if (!m_destroyed) {
+            m_destroyed = true;
+            emit windowDestroyed();
         }
         break;
     case QEvent::Move:

@@ -56,6 +56,7 @@ public:
     void notify(const QString& eventName);
 
 signals:
+    // The window is gone for good: destroyed, or closed from a page that does not intercept it.
     void windowDestroyed();
 
 protected:

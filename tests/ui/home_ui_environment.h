@@ -119,6 +119,14 @@ public:
         return QTest::qWaitFor([&] { return state->isOn(); }, 5000);
     }
 
+    // The real core in place of the stand-in, until the next reset.
+    [[nodiscard]] bool installRealCore() const {
+        const QString core = m_base.filePath(QStringLiteral("connect/ray"));
+        return QFile::remove(core) &&
+               QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/connect/ray"), core);
+    }
+    [[nodiscard]] QString corePath() const { return m_base.filePath(QStringLiteral("connect/ray")); }
+
     // The stand-in core of the running connection ends on its own.
     void endCore() const { standing_core::end(m_base.path()); }
 

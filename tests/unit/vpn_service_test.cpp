@@ -172,6 +172,14 @@ private slots:
         row("dueDate time-out shows both texts", "dueDate", "/ssr/ssr-user/dueDate", "hang",
             {"error:请求超时", "error:等待服务器响应超时"}, "<none>");
         row("dueDate failure with nothing", "dueDate", "/ssr/ssr-user/dueDate", "null", none, "<none>");
+        // A captive portal's page, an empty body or a list: the busy state ends with an error.
+        const QString unusable = "error:服务器返回的数据无法识别";
+        row("getVpnLines answered with a page", "getVpnLines", "/ssr/ssr-line/lines",
+            "<html><body>sign in to the hotel network</body></html>", {lines, unusable}, "<none>");
+        row("v2rayInfo answered with nothing", "v2rayInfo:5", "/ssr/ssr-line/v2rayWinInfo/5", "",
+            {info, unusable}, "<none>");
+        row("rechargeTypeTwo answered with a list", "rechargeTypeTwo:1:alipay",
+            "/ssr/ssr-pay-order/rechargeTypeTwo/1/alipay", "[1,2]", {order, unusable}, "<none>");
         row("v2rayInfo HTTP 502", "v2rayInfo:5", "/ssr/ssr-line/v2rayWinInfo/5", "http502", {info, "error:*"},
             "<none>");
     }
