@@ -39,6 +39,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 font.pixelSize: 18
                 font.bold: true
+                textFormat: Text.PlainText
                 text: host.kit.title
             }
             Label {
@@ -47,6 +48,7 @@ Item {
                 width: parent.width
                 wrapMode: Text.Wrap
                 font.pixelSize: 15
+                textFormat: Text.PlainText
                 text: host.kit.text
             }
             Row {

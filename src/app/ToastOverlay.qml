@@ -53,6 +53,7 @@ Item {
                 wrapMode: Text.Wrap
                 color: "white"
                 font.pixelSize: 15
+                textFormat: Text.PlainText
                 text: overlay.toast.text
             }
         }
