@@ -8,7 +8,8 @@ Item {
     id: host
     z: 900
     readonly property var kit: App.dialogs
-    visible: kit.visible
+    // The dialog kit may be gone before this item at the end of the program.
+    visible: kit ? kit.visible : false
 
     Rectangle {
         anchors.fill: parent
@@ -40,7 +41,7 @@ Item {
                 font.pixelSize: 18
                 font.bold: true
                 textFormat: Text.PlainText
-                text: host.kit.title
+                text: host.kit ? host.kit.title : ""
             }
             Label {
                 objectName: "dialogText"
@@ -49,7 +50,7 @@ Item {
                 wrapMode: Text.Wrap
                 font.pixelSize: 15
                 textFormat: Text.PlainText
-                text: host.kit.text
+                text: host.kit ? host.kit.text : ""
             }
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -57,14 +58,14 @@ Item {
 
                 Button {
                     objectName: "dialogCancel"
-                    visible: host.kit.kind === "confirm"
-                    text: host.kit.cancelText
+                    visible: host.kit ? host.kit.kind === "confirm" : false
+                    text: host.kit ? host.kit.cancelText : ""
                     flat: true
                     onClicked: host.kit.pressCancel()
                 }
                 Button {
                     objectName: "dialogOk"
-                    text: host.kit.okText
+                    text: host.kit ? host.kit.okText : ""
                     highlighted: true
                     Material.accent: Material.Yellow
                     onClicked: host.kit.pressOk()

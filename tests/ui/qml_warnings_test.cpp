@@ -1,8 +1,15 @@
+#include "app/app_services.h"
+#include "app/dialog_kit.h"
+#include "app/toast.h"
+#include "support/qml_warning_catcher.h"
 #include "support/scripted_server.h"
+#include "support/test_main.h"
+#include "support/ui_harness.h"
+#include "ui/page_fixture.h"
+#include "utils/global_config.h"
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -10,44 +17,42 @@
 
 namespace {
 QByteArray envelope(const QByteArray& data) {
-    return R"({"statusCode":200,"statusText":"ok","data":)" + data + "}";
+    return "{\"statusCode\":200,\"statusText\":\"ok\",\"data\":" + data + "}";
 }
 
-// Warnings of the QML engine name the file and line they come from.
-QStringList qmlWarnings(const QByteArray& output) {
-    static const QRegularExpression warning(QStringLiteral(R"(\.qml:\d+|TypeError|ReferenceError|QML\s)"));
+QStringList qmlWarningLines(const QByteArray& output) {
     QStringList found;
     for (const QString& line : QString::fromUtf8(output).split('\n')) {
-        if (warning.match(line).hasMatch())
+        if (QmlWarningCatcher::isQmlWarning(line))
             found.append(line);
     }
     return found;
 }
 } // namespace
 
-// The real program, from its start through the home page to its end, writes no QML warning.
+// No QML warning at start, on the home page, or at the end of the program.
 class QmlWarningsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void startHomeAndExit_data() {
+    // The real program, from its start through the home page to its end by a signal.
+    void programStartHomeAndExit_data() {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGINT") << int(SIGINT);
     }
 
-    void startHomeAndExit() {
+    void programStartHomeAndExit() {
         QFETCH(int, signal);
         ScriptedServer server;
         QVERIFY(server.listen());
         server.setJson("/ssr/app/version", envelope("{}"));
-        server.setJson("/ssr/windows/version", envelope(R"({"windowsVersion":"0.0.5"})"));
-        server.setJson("/ssr/ssr-user/dueDate", envelope(R"("2031-01-01 00:00:00")"));
-        server.setJson("/ssr/ssr-user/linkData", envelope(R"({"code":"0"})"));
-        server.setJson(
-            "/ssr/ssr-line/lines",
-            envelope(R"([{"id":1,"lineName":"香港","lineRegion":"HK","userCount":3,"ssrAddress":"a",)"
-                     R"("status":1}])"));
+        server.setJson("/ssr/windows/version", envelope("{\"windowsVersion\":\"0.0.5\"}"));
+        server.setJson("/ssr/ssr-user/dueDate", envelope("\"2031-01-01 00:00:00\""));
+        server.setJson("/ssr/ssr-user/linkData", envelope("{\"code\":\"0\"}"));
+        server.setJson("/ssr/ssr-line/lines",
+                       envelope("[{\"id\":1,\"lineName\":\"香港\",\"lineRegion\":\"HK\",\"userCount\":3,"
+                                "\"ssrAddress\":\"a\",\"status\":1}]"));
 
         QTemporaryDir home;
         QVERIFY(home.isValid());
@@ -58,12 +63,9 @@ private slots:
         environment.insert("XDG_CONFIG_HOME", home.path());
         QProcess client;
         client.setProcessEnvironment(environment);
+        client.setProcessChannelMode(QProcess::MergedChannels);
         QByteArray output;
-        QByteArray errors;
-        connect(&client, &QProcess::readyReadStandardOutput, this,
-                [&] { output += client.readAllStandardOutput(); });
-        connect(&client, &QProcess::readyReadStandardError, this,
-                [&] { errors += client.readAllStandardError(); });
+        connect(&client, &QProcess::readyRead, this, [&] { output += client.readAll(); });
         client.start(QCoreApplication::applicationDirPath() + "/../nimbrel", {});
         QVERIFY(client.waitForStarted());
         // On the home page: its panels asked for the lines and the due date.
@@ -74,11 +76,31 @@ private slots:
         ::kill(pid_t(client.processId()), signal);
         QTRY_VERIFY_WITH_TIMEOUT(client.state() == QProcess::NotRunning, 10000);
         QCOMPARE(client.exitStatus(), QProcess::NormalExit);
-        errors += client.readAllStandardError();
-        const QStringList warnings = qmlWarnings(errors + output);
+        output += client.readAll();
+        QVERIFY(output.contains("cleaning up before exit"));
+        const QStringList warnings = qmlWarningLines(output);
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    // At the end of the program the shell's services may go before the window: the overlays
+    // then show nothing and say nothing.
+    void servicesGoingFirst() {
+        QmlWarningCatcher catcher;
+        {
+            GlobalConfig::apis() = QStringList(5, page_fixture::refusedUrl());
+            UiHarness ui;
+            QVERIFY(ui.window());
+            AppServices::toast().showLoading("加载中");
+            AppServices::dialogs().single("标题", "正文", "确定", [] {});
+            QTRY_VERIFY(ui.find("dialogCard") && ui.find("toastCard")->isVisible());
+            // What the services' end does to the window's bindings.
+            AppServices::resetUi();
+            QTest::qWait(50);
+            QVERIFY(!ui.find("toastCard")->isVisible());
+        }
+        QVERIFY2(catcher.warnings().isEmpty(), qPrintable(catcher.warnings().join('\n')));
     }
 };
 
-QTEST_GUILESS_MAIN(QmlWarningsTest)
+NIMBREL_UI_TEST_MAIN(QmlWarningsTest)
 #include "qml_warnings_test.moc"

@@ -2,6 +2,7 @@
 #include "app/app_services.h"
 #include "app/navigator.h"
 #include "app/toast.h"
+#include "support/qml_warning_catcher.h"
 #include "support/recording_url_launcher.h"
 #include "support/test_main.h"
 #include "support/ui_harness.h"
@@ -13,6 +14,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 const QByteArray kFetchedPath = "/fetched-by-client.png";
@@ -41,6 +44,8 @@ class ServerTextTest : public QObject {
 
 private:
     HomeUiEnvironment m_env;
+    // The pages in use here say nothing in QML's voice.
+    std::unique_ptr<QmlWarningCatcher> m_qmlWarnings = std::make_unique<QmlWarningCatcher>();
 
     [[nodiscard]] QString markup(const QString& text) {
         return "<h1>" + text + "</h1><img src=\"" + m_env.server().baseUrl() + QString(kFetchedPath) + "\">";
@@ -86,6 +91,10 @@ private slots:
         png.body = picture.readAll();
         png.contentType = "image/png";
         m_env.server().setReply(kFetchedPath, png);
+    }
+
+    void cleanupTestCase() {
+        QVERIFY2(m_qmlWarnings->warnings().isEmpty(), qPrintable(m_qmlWarnings->warnings().join('\n')));
     }
 
     void init() {
