@@ -60,9 +60,8 @@ public:
     static constexpr int kReceiveTimeoutMs = 13000;
     // The longest a request may take in all, however the server trickles its answer.
     static constexpr int kDeadlineMs = 60000;
-    // Real answers (the line list, a core configuration, the website list) are a few KiB to some
-    // tens of KiB; a larger one is a fault or an attack and must not grow the client without end.
-    static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
+    // The largest answer body; a larger one ends the request with its failure.
+    static constexpr qint64 kMaxReplyBytes = kMaxAnswerBytes;
 
     // A fresh instance; reads GlobalConfig::api now.
     HttpManager();

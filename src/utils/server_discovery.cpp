@@ -16,7 +16,7 @@ bool isConnected = false;
 int probeConnectTimeoutMs = 3000;
 int probeReceiveTimeoutMs = 3000;
 int probeDeadlineMs = 10000;
-qint64 probeMaxReplyBytes = 4 * 1024 * 1024;
+qint64 probeMaxReplyBytes = kMaxAnswerBytes;
 
 namespace {
 constexpr int kToastMs = 10000;
