@@ -1,7 +1,5 @@
 #include "utils/http_exchange.h"
 
-#include <QHostAddress>
-
 namespace {
 // A head larger than this is no answer of an account server.
 constexpr qint64 kMaxHeadBytes = 64 * 1024;

@@ -2,6 +2,7 @@
 #include "app/app_services.h"
 #include "app/navigator.h"
 #include "app/toast.h"
+#include "login/login_card_state.h"
 #include "support/qml_warning_catcher.h"
 #include "support/recording_url_launcher.h"
 #include "support/test_main.h"
@@ -145,6 +146,19 @@ private slots:
             AppServices::navigator().pop();
             QVERIFY(page_fixture::settledOn(*ui, "HomePage"));
         }
+        // The login card's notice with the server's refusal.
+        server.setJson("/ssr/ssr-user/login", answer(500, markup("密码错误")));
+        QVERIFY(page_fixture::openPage(*ui, "/login", "LoginPage"));
+        auto* card = ui->find("loginCard")->property("card").value<LoginCardState*>();
+        QVERIFY(card);
+        card->setName("user@qq.com");
+        card->setPassword("pass-word-1");
+        card->submit();
+        QTRY_VERIFY(card->noticeText().contains("<h1>密码错误"));
+        QVERIFY(ui->find("noticeText"));
+        QCOMPARE(ui->find("noticeText")->property("textFormat").toInt(), kPlainText);
+        QVERIFY(checkMarkupIsPlain(*ui) > 0);
+
         // Nothing of the markup was fetched.
         QTest::qWait(200);
         QCOMPARE(server.requestsTo(kFetchedPath).size(), 0);
