@@ -1,4 +1,5 @@
 #include "app/app_services.h"
+#include "app/command_line.h"
 #include "app/exit_handling.h"
 #include "app/log.h"
 #include "app/shell.h"
@@ -20,6 +21,8 @@
 Q_IMPORT_QML_PLUGIN(NimbrelPlugin)
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> answered = command_line::answer(argc, argv))
+        return *answered;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("NimbrelVPN"));
     QApplication::setOrganizationName(QStringLiteral("Nimbrel"));

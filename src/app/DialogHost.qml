@@ -8,7 +8,8 @@ Item {
     id: host
     z: 900
     readonly property var kit: App.dialogs
-    visible: kit.visible
+    // The dialog kit may be gone before this item at the end of the program.
+    visible: kit ? kit.visible : false
 
     Rectangle {
         anchors.fill: parent
@@ -39,7 +40,8 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 font.pixelSize: 18
                 font.bold: true
-                text: host.kit.title
+                textFormat: Text.PlainText
+                text: host.kit ? host.kit.title : ""
             }
             Label {
                 objectName: "dialogText"
@@ -47,7 +49,8 @@ Item {
                 width: parent.width
                 wrapMode: Text.Wrap
                 font.pixelSize: 15
-                text: host.kit.text
+                textFormat: Text.PlainText
+                text: host.kit ? host.kit.text : ""
             }
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -55,14 +58,14 @@ Item {
 
                 Button {
                     objectName: "dialogCancel"
-                    visible: host.kit.kind === "confirm"
-                    text: host.kit.cancelText
+                    visible: host.kit ? host.kit.kind === "confirm" : false
+                    text: host.kit ? host.kit.cancelText : ""
                     flat: true
                     onClicked: host.kit.pressCancel()
                 }
                 Button {
                     objectName: "dialogOk"
-                    text: host.kit.okText
+                    text: host.kit ? host.kit.okText : ""
                     highlighted: true
                     Material.accent: Material.Yellow
                     onClicked: host.kit.pressOk()

@@ -8,14 +8,18 @@ Item {
     id: overlay
     z: 1000
     readonly property var toast: App.toast
+    // The toast service may be gone before this item at the end of the program.
+    readonly property bool shown: toast ? toast.visible : false
+    readonly property string kind: toast ? toast.kind : ""
+    readonly property string message: toast ? toast.text : ""
 
     Rectangle {
         id: card
         objectName: "toastCard"
-        visible: overlay.toast.visible
+        visible: overlay.shown
         // A busy indicator blocks the middle; messages sit low so the page stays readable.
         anchors.horizontalCenter: parent.horizontalCenter
-        y: overlay.toast.kind === "loading" ? (overlay.height - height) / 2 : overlay.height * 0.74
+        y: overlay.kind === "loading" ? (overlay.height - height) / 2 : overlay.height * 0.74
         width: Math.min(overlay.width - 80, content.implicitWidth + 40)
         height: content.implicitHeight + 28
         radius: 10
@@ -28,7 +32,7 @@ Item {
 
             BusyIndicator {
                 anchors.horizontalCenter: parent.horizontalCenter
-                visible: overlay.toast.kind === "loading"
+                visible: overlay.kind === "loading"
                 running: visible
                 Material.accent: Material.Yellow
                 width: 40
@@ -36,14 +40,14 @@ Item {
             }
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
-                visible: overlay.toast.kind === "success" || overlay.toast.kind === "error"
-                         || overlay.toast.kind === "info"
+                visible: overlay.kind === "success" || overlay.kind === "error"
+                         || overlay.kind === "info"
                 font.family: "Material Icons"
                 font.pixelSize: 30
-                text: overlay.toast.kind === "success" ? "check_circle"
-                    : overlay.toast.kind === "error" ? "error" : "info"
-                color: overlay.toast.kind === "success" ? "#4CAF50"
-                     : overlay.toast.kind === "error" ? "#F44336" : "#FFFFFF"
+                text: overlay.kind === "success" ? "check_circle"
+                    : overlay.kind === "error" ? "error" : "info"
+                color: overlay.kind === "success" ? "#4CAF50"
+                     : overlay.kind === "error" ? "#F44336" : "#FFFFFF"
             }
             Label {
                 objectName: "toastText"
@@ -53,7 +57,8 @@ Item {
                 wrapMode: Text.Wrap
                 color: "white"
                 font.pixelSize: 15
-                text: overlay.toast.text
+                textFormat: Text.PlainText
+                text: overlay.message
             }
         }
     }

@@ -32,6 +32,7 @@ Item {
         Label {
             objectName: "loginTitle"
             anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
             text: root.card.title
             color: Colors.gray
             font.pixelSize: 36
@@ -259,6 +260,7 @@ Item {
                 spacing: 4
                 Label {
                     objectName: "noticeTitle"
+                    textFormat: Text.PlainText
                     text: root.card.noticeTitle
                     color: "white"
                     font.bold: true
@@ -267,6 +269,7 @@ Item {
                 Label {
                     objectName: "noticeText"
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: root.card.noticeText
                     color: "white"
                     wrapMode: Text.Wrap

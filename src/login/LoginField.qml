@@ -46,6 +46,7 @@ Column {
         objectName: root.objectName + "Error"
         visible: root.error.length > 0
         leftPadding: 34
+        textFormat: Text.PlainText
         text: root.error
         color: "#D32F2F"
         font.pixelSize: 12

@@ -99,12 +99,13 @@ void LoginCardState::submitSignup() {
 }
 
 void LoginCardState::submitConfirmation() {
-    if (m_code.isEmpty()) {
+    // A code pasted from a mail often brings a space or a line break along; the code never has one.
+    const QString code = m_code.trimmed();
+    if (code.isEmpty()) {
         setErrors(m_nameError, m_passwordError, m_confirmPasswordError,
                   m_setup.messages.confirmationCodeValidationError);
         return;
     }
-    const QString code = m_code;
     run([this,
          code](CardDone done) { m_setup.callbacks.onConfirmSignup(code, m_signupData, std::move(done)); },
         [this](const CardResult& result) {

@@ -5,6 +5,10 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 constexpr int kAskTimeoutMs = 1000;
 const QByteArray kActivate = "activate\n";
@@ -24,11 +28,26 @@ SingleInstance::SingleInstance(QString key, QObject* parent) : QObject(parent), 
 }
 
 QString SingleInstance::defaultKey() {
-    const QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME", QStringLiteral("user")));
-    return QStringLiteral("nimbrelvpn-") + user;
+#ifdef Q_OS_WIN
+    // Pipe names are machine-wide: the session's number keeps each desktop session to itself.
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    const QString user = qEnvironmentVariable("USERNAME", QStringLiteral("user"));
+    return QStringLiteral("nimbrelvpn-%1-session%2").arg(user).arg(session);
+#else
+    // The user's private runtime folder ($XDG_RUNTIME_DIR, else Qt's own private stand-in under the
+    // temp folder): nobody else can listen there. Empty when neither is private.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/nimbrelvpn.socket");
+#endif
 }
 
 bool SingleInstance::claim() {
+    if (m_key.isEmpty()) {
+        // Better two clients than none: nothing that another user could take over decides it.
+        logLine(QStringLiteral("no private runtime folder: this start does not check for a running client"));
+        return true;
+    }
     // Start-up only: a short blocking ask to a peer that answers at once, before any window exists.
     QLocalSocket peer;
     peer.connectToServer(m_key);

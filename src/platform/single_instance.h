@@ -4,13 +4,15 @@
 #include <QObject>
 #include <QString>
 
-// One client per user session. The first instance listens on a local socket; a later one
-// asks it to come to the front and then exits.
+// One client per user (per desktop session on Windows). The first instance listens on a local
+// socket in the user's private runtime folder; a later one asks it to come to the front and then
+// exits.
 class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // key names the socket; the default is per user.
+    // key names the socket (a name or a full path); the default is per user. An empty key claims
+    // without listening.
     explicit SingleInstance(QString key = defaultKey(), QObject* parent = nullptr);
 
     // true: this is the first instance and now listens. false: another one runs and was asked

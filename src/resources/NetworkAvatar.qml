@@ -35,8 +35,12 @@ Item {
     }
     onSourceChanged: {
         canvas.loaded = false;
-        if (source.toString().length > 0)
+        if (source.toString().length > 0) {
             canvas.loadImage(source);
+            // A picture the canvas already holds (the same row after a search, the page opened
+            // again) sends no imageLoaded: it is ready now.
+            canvas.loaded = canvas.isImageLoaded(source);
+        }
         canvas.requestPaint();
     }
     Component.onCompleted: sourceChanged()

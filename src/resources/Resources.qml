@@ -105,6 +105,7 @@ Page {
                     objectName: "siteName"
                     width: parent.width
                     elide: Text.ElideRight
+                    textFormat: Text.PlainText
                     text: row.name
                     color: "white"
                     font.pixelSize: 16
@@ -113,6 +114,7 @@ Page {
                 Label {
                     width: parent.width
                     elide: Text.ElideRight
+                    textFormat: Text.PlainText
                     text: row.url
                     color: "#9E9E9E"
                     font.pixelSize: 13

@@ -8,11 +8,9 @@
 #include "utils/global_config.h"
 #include "utils/json_text.h"
 #include "utils/qm_common.h"
-#include "utils/reply_timeouts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringList>
 #include <QTimer>
@@ -133,8 +131,6 @@ ReplyOutcome replyOutcome(const QByteArray& body) {
 }
 
 HttpManager::HttpManager() : m_baseUrl(GlobalConfig::api) {
-    // Two time-outs of our own per reply instead of the single inactivity timer.
-    m_client.setTransferTimeout(0);
     m_defaultHeaders = {
         {"version", GlobalConfig::appVersion.toUtf8()},
         {"client", QByteArray(build_settings::clientHeader)},
@@ -226,7 +222,8 @@ void HttpManager::reportTransportError(const QString& path, const Transfer& tran
     if (transfer.timedOut)
         _error(onFailure, QJsonObject{{QStringLiteral("statusText"), kTimeoutText}});
     if (GlobalConfig::isDebug) {
-        logLine(QStringLiteral("请求异常: ") + errorText);
+        logLine(QStringLiteral("请求异常: ") + errorText + QStringLiteral(" [") + transfer.detail +
+                QLatin1Char(']'));
         logLine(QStringLiteral("请求异常url: ") + path);
         logLine(QStringLiteral("请求头: ") + defaultHeadersText());
         logLine(QStringLiteral("method: GET"));
@@ -276,7 +273,8 @@ void HttpManager::postAccount(Account account, QObject* context, const QString& 
 AccountResult HttpManager::accountResult(Account account, const Transfer& transfer) {
     AccountResult result;
     if (transfer.error) {
-        logLine(QStringLiteral("请求异常: ") + *transfer.error);
+        logLine(QStringLiteral("请求异常: ") + *transfer.error + QStringLiteral(" [") + transfer.detail +
+                QLatin1Char(']'));
         result.error = transfer.error;
         return result;
     }
@@ -311,8 +309,12 @@ void HttpManager::send(const Binding& binding, const QByteArray& method, const Q
     const QUrl url = requestUrl(m_baseUrl, path, params);
     if (hasDotSegment(url)) {
         QTimer::singleShot(0, this, [binding, done = std::move(done)] {
-            if (!binding.isGone())
-                done(Transfer{QStringLiteral("Invalid request path"), false, {}});
+            if (!binding.isGone()) {
+                Transfer refused;
+                refused.error = QStringLiteral("请求地址无效");
+                refused.detail = QStringLiteral("dot segment in the request path");
+                done(refused);
+            }
         });
         return;
     }
@@ -320,24 +322,25 @@ void HttpManager::send(const Binding& binding, const QByteArray& method, const Q
         if (binding.isGone())
             return;
         QNetworkRequest request(url);
-        // A redirect would carry the token to another address.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         for (const auto& [name, value] : m_defaultHeaders)
             request.setRawHeader(name, value);
         if (method == "POST")
-            request.setHeader(QNetworkRequest::ContentTypeHeader,
-                              QByteArray("application/json; charset=utf-8"));
+            request.setRawHeader("Content-Type", QByteArray("application/json; charset=utf-8"));
         m_interceptor.onRequest(request);
-        QNetworkReply* reply = method == "POST" ? m_client.post(request, body) : m_client.get(request);
-        armTimeouts(reply, m_connectTimeoutMs, m_receiveTimeoutMs);
-        connect(reply, &QNetworkReply::finished, this, [this, reply, binding, done] {
-            reply->deleteLater();
-            if (binding.isGone()) {
-                logLine(QStringLiteral("请求所属页面已关闭，忽略响应: ") + reply->url().path());
-                return;
-            }
-            done(transferOf(reply));
-        });
+        HttpRequestData data{method, url, {}, body};
+        for (const QByteArray& name : request.rawHeaderList())
+            data.headers.append({name, request.rawHeader(name)});
+        // No redirect is followed (it would carry the token to another address), and nothing is
+        // sent twice: a connection that drops ends the request with its failure.
+        const HttpLimits limits{m_connectTimeoutMs, m_receiveTimeoutMs, m_deadlineMs, m_maxReplyBytes};
+        HttpExchange::start(std::move(data), limits, this,
+                            [binding, path = url.path(), done](const HttpAnswer& answer) {
+                                if (binding.isGone()) {
+                                    logLine(QStringLiteral("请求所属页面已关闭，忽略响应: ") + path);
+                                    return;
+                                }
+                                done(transferOf(answer));
+                            });
     };
     // Until the stored token is known, a request would go out without it.
     SecretStore& store = AppServices::secretStore();
@@ -347,30 +350,27 @@ void HttpManager::send(const Binding& binding, const QByteArray& method, const Q
         connect(&store, &SecretStore::loaded, this, std::move(start), Qt::SingleShotConnection);
 }
 
-HttpManager::Transfer HttpManager::transferOf(QNetworkReply* reply) const {
+HttpManager::Transfer HttpManager::transferOf(const HttpAnswer& answer) {
     Transfer transfer;
-    switch (timeoutKindOf(reply)) {
-    case TimeoutKind::Connect:
+    transfer.detail = answer.detail;
+    switch (answer.failure) {
+    case HttpFailure::ConnectTimeout:
+    case HttpFailure::ReceiveTimeout:
+    case HttpFailure::Deadline:
         transfer.timedOut = true;
-        transfer.error = QStringLiteral("连接服务器超时");
+        transfer.error = requestFailureText(answer.failure);
         return transfer;
-    case TimeoutKind::Receive:
-        transfer.timedOut = true;
-        transfer.error = QStringLiteral("等待服务器响应超时");
-        return transfer;
-    case TimeoutKind::None:
+    case HttpFailure::None:
         break;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        transfer.error = reply->errorString();
+    default:
+        transfer.error = requestFailureText(answer.failure);
         return transfer;
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status > 299) {
-        transfer.error = QStringLiteral("HTTP status %1 is not accepted").arg(status);
+    if (answer.status < 200 || answer.status > 299) {
+        transfer.error = requestFailureText(HttpFailure::None, answer.status);
         return transfer;
     }
-    transfer.body = reply->readAll();
+    transfer.body = answer.body;
     return transfer;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "utils/http_exchange.h"
 #include "utils/qm_interceptor.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
@@ -58,6 +58,10 @@ class HttpManager : public QObject {
 public:
     static constexpr int kConnectTimeoutMs = 15000;
     static constexpr int kReceiveTimeoutMs = 13000;
+    // The longest a request may take in all, however the server trickles its answer.
+    static constexpr int kDeadlineMs = 60000;
+    // The largest answer body; a larger one ends the request with its failure.
+    static constexpr qint64 kMaxReplyBytes = kMaxAnswerBytes;
 
     // A fresh instance; reads GlobalConfig::api now.
     HttpManager();
@@ -82,13 +86,20 @@ public:
     // Settable so tests run in milliseconds.
     void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
     void setReceiveTimeoutMs(int ms) { m_receiveTimeoutMs = ms; }
+    [[nodiscard]] int deadlineMs() const { return m_deadlineMs; }
+    void setDeadlineMs(int ms) { m_deadlineMs = ms; }
+    [[nodiscard]] qint64 maxReplyBytes() const { return m_maxReplyBytes; }
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
 
 private:
     // What the HTTP client delivered: a body with a 2xx status, or an error.
     struct Transfer {
+        // The text the user is shown.
         std::optional<QString> error;
         bool timedOut = false;
         QByteArray body;
+        // What went wrong, for the log.
+        QString detail;
     };
     using TransferDone = std::function<void(const Transfer&)>;
 
@@ -120,15 +131,16 @@ private:
     // Sends once the stored token is known; done runs only while binding's context lives.
     void send(const Binding& binding, const QByteArray& method, const QString& path,
               const QVariantMap& params, const QByteArray& body, TransferDone done);
-    [[nodiscard]] Transfer transferOf(QNetworkReply* reply) const;
+    [[nodiscard]] static Transfer transferOf(const HttpAnswer& answer);
     [[nodiscard]] QString defaultHeadersText() const;
 
     static HttpManager* _instance;
 
-    QNetworkAccessManager m_client;
     QString m_baseUrl;
     QList<QPair<QByteArray, QByteArray>> m_defaultHeaders;
     QmInterceptor m_interceptor;
     int m_connectTimeoutMs = kConnectTimeoutMs;
     int m_receiveTimeoutMs = kReceiveTimeoutMs;
+    int m_deadlineMs = kDeadlineMs;
+    qint64 m_maxReplyBytes = kMaxReplyBytes;
 };

@@ -4,11 +4,8 @@
 #include "app/log.h"
 #include "app/toast.h"
 #include "utils/global_config.h"
-#include "utils/reply_timeouts.h"
+#include "utils/http_exchange.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 
 #include <memory>
@@ -18,11 +15,14 @@ namespace discovery {
 bool isConnected = false;
 int probeConnectTimeoutMs = 3000;
 int probeReceiveTimeoutMs = 3000;
+int probeDeadlineMs = 10000;
+qint64 probeMaxReplyBytes = kMaxAnswerBytes;
 
 namespace {
 constexpr int kToastMs = 10000;
 
-void probeFrom(qsizetype index, const QPointer<QObject>& context, const std::shared_ptr<std::function<void()>>& done) {
+void probeFrom(qsizetype index, const QPointer<QObject>& context,
+               const std::shared_ptr<std::function<void()>>& done) {
     const QStringList& candidates = GlobalConfig::apis();
     auto finish = [context, done] {
         if (context && *done)
@@ -52,30 +52,29 @@ void _checkConnection(const QString& candidate, std::function<void()> done) {
         return;
     }
     // A client of its own: no default headers, no token.
-    auto* client = new QNetworkAccessManager();
-    client->setTransferTimeout(0);
-    QNetworkRequest request(QUrl(candidate + QStringLiteral("/ssr/app/version")));
-    QNetworkReply* reply = client->get(request);
-    armTimeouts(reply, probeConnectTimeoutMs, probeReceiveTimeoutMs);
-    QObject::connect(reply, &QNetworkReply::finished, client, [client, reply, candidate, done = std::move(done)] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError) {
-            logLine(QStringLiteral("Exception on connecting to ") + candidate + QStringLiteral(": ") +
-                    reply->errorString());
-        } else if (status == 200) {
-            if (!isConnected) {
-                GlobalConfig::api = candidate + QStringLiteral("/ssr");
-                isConnected = true;
-                logLine(QStringLiteral("默认请求路径") + GlobalConfig::api);
+    HttpRequestData request{"GET", QUrl(candidate + QStringLiteral("/ssr/app/version")), {}, {}};
+    const HttpLimits limits{probeConnectTimeoutMs, probeReceiveTimeoutMs, probeDeadlineMs,
+                            probeMaxReplyBytes};
+    HttpExchange::start(
+        std::move(request), limits, nullptr, [candidate, done = std::move(done)](const HttpAnswer& answer) {
+            const bool accepted =
+                answer.failure == HttpFailure::None && answer.status >= 200 && answer.status <= 299;
+            if (!accepted) {
+                logLine(QStringLiteral("Exception on connecting to ") + candidate + QStringLiteral(": ") +
+                        requestFailureText(answer.failure, answer.status) + QStringLiteral(" [") +
+                        answer.detail + QLatin1Char(']'));
+            } else if (answer.status == 200) {
+                if (!isConnected) {
+                    GlobalConfig::api = candidate + QStringLiteral("/ssr");
+                    isConnected = true;
+                    logLine(QStringLiteral("默认请求路径") + GlobalConfig::api);
+                }
+            } else {
+                logLine(QStringLiteral("Failed to connect to ") + candidate +
+                        QStringLiteral(" with status code: ") + QString::number(answer.status));
             }
-        } else {
-            logLine(QStringLiteral("Failed to connect to ") + candidate + QStringLiteral(" with status code: ") +
-                    QString::number(status));
-        }
-        reply->deleteLater();
-        client->deleteLater();
-        done();
-    });
+            done();
+        });
 }
 
 } // namespace discovery

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -15,6 +16,10 @@ extern bool isConnected;
 // Probe time-outs; settable so tests run fast.
 extern int probeConnectTimeoutMs;
 extern int probeReceiveTimeoutMs;
+// However slowly a candidate trickles its answer, the probe of it ends after this.
+extern int probeDeadlineMs;
+// The probe's answer is not looked at; a larger one ends the probe as a failure.
+extern qint64 probeMaxReplyBytes;
 
 // Probes the candidates in order until one answers, then calls done. done is dropped when
 // context is destroyed first.

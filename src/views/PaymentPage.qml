@@ -53,6 +53,7 @@ Page {
                 Repeater {
                     model: 2
                     Label {
+                        textFormat: Text.PlainText
                         text: payState.noticeText
                         color: "#1E88E5"
                         font.pixelSize: 14
@@ -103,6 +104,7 @@ Page {
                         spacing: 8
                         Label {
                             anchors.horizontalCenter: parent.horizontalCenter
+                            textFormat: Text.PlainText
                             text: modelData.name
                             color: Colors.gray
                             font.pixelSize: 18
@@ -110,6 +112,7 @@ Page {
                         }
                         Label {
                             anchors.horizontalCenter: parent.horizontalCenter
+                            textFormat: Text.PlainText
                             text: modelData.price
                             color: Colors.gray
                             font.pixelSize: 16
@@ -177,6 +180,7 @@ Page {
         Label {
             anchors.verticalCenter: parent.verticalCenter
             x: 16
+            textFormat: Text.PlainText
             text: payState.barText
             color: "white"
             font.pixelSize: 15

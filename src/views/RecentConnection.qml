@@ -135,21 +135,35 @@ Column {
                             }
                         }
 
-                        Flow {
+                        // One line: the count always shows, name and region give way (elided).
+                        Row {
+                            id: labelRow
+                            readonly property real room: Math.max(0, width - userCount.implicitWidth)
                             width: parent.width
                             Label {
+                                id: nameLabel
                                 objectName: "cardName"
+                                width: Math.min(implicitWidth, Math.max(labelRow.room - regionLabel.implicitWidth,
+                                                                        labelRow.room / 2))
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
                                 text: card.modelData.name + "-"
                                 color: card.modelData.labelColor
                             }
                             Label {
+                                id: regionLabel
                                 objectName: "cardRegion"
+                                width: Math.min(implicitWidth, labelRow.room - nameLabel.width)
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
                                 text: card.modelData.region
                                 color: card.modelData.labelColor
                                 font.bold: true
                             }
                             Label {
+                                id: userCount
                                 objectName: "cardUserCount"
+                                textFormat: Text.PlainText
                                 text: card.modelData.userCountText
                                 color: card.modelData.userCountColor
                                 font.bold: true
@@ -170,6 +184,7 @@ Column {
                             Label {
                                 objectName: "cardMark"
                                 anchors.verticalCenter: parent.verticalCenter
+                                textFormat: Text.PlainText
                                 text: card.modelData.markText
                                 color: card.modelData.markColor
                                 font.bold: card.modelData.connected

@@ -93,16 +93,19 @@ Page {
                 Label {
                     id: userCount
                     objectName: "rowUserCount"
+                    textFormat: Text.PlainText
                     text: row.modelData.userCountText
                     color: page.green
                 }
                 Label {
                     objectName: "rowName"
+                    textFormat: Text.PlainText
                     text: row.modelData.name
                     font.bold: true
                 }
                 Label {
                     objectName: "rowRegion"
+                    textFormat: Text.PlainText
                     text: row.modelData.regionText
                 }
                 Repeater {
@@ -134,6 +137,7 @@ Page {
                             }
                         }
                         contentItem: Label {
+                            textFormat: Text.PlainText
                             text: chip.text
                             font.pixelSize: 12
                             horizontalAlignment: Text.AlignHCenter

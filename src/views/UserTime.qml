@@ -89,6 +89,7 @@ Column {
                 }
                 Label {
                     objectName: "dueDateLine"
+                    textFormat: Text.PlainText
                     text: timeState.dueDateLine
                     color: timeState.textColor
                     font.pixelSize: 13

@@ -18,13 +18,21 @@ ScriptedServer::ScriptedServer(QObject* parent) : QObject(parent) {
 
 ScriptedServer::~ScriptedServer() = default;
 
-bool ScriptedServer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool ScriptedServer::listen() {
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
 
-quint16 ScriptedServer::port() const { return m_server.serverPort(); }
+quint16 ScriptedServer::port() const {
+    return m_server.serverPort();
+}
 
-QString ScriptedServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+QString ScriptedServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
 
-void ScriptedServer::setReply(const QByteArray& path, const Reply& reply) { m_replies.insert(path, reply); }
+void ScriptedServer::setReply(const QByteArray& path, const Reply& reply) {
+    m_replies.insert(path, reply);
+}
 
 void ScriptedServer::setJson(const QByteArray& path, const QByteArray& body, int status) {
     Reply reply;
@@ -60,7 +68,8 @@ void ScriptedServer::onReadyRead(QTcpSocket* socket) {
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)
-            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                   lines[i].mid(colon + 1).trimmed());
     }
     const qsizetype length = request.headers.value("content-length", "0").toLongLong();
     if (buffer.size() < headerEnd + 4 + length)
@@ -89,7 +98,10 @@ void ScriptedServer::onReadyRead(QTcpSocket* socket) {
 
 void ScriptedServer::answer(QTcpSocket* socket, const Reply& reply) {
     if (reply.closeWithoutReply) {
-        socket->abort();
+        if (reply.closeGracefully)
+            socket->disconnectFromHost();
+        else
+            socket->abort();
         return;
     }
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";

@@ -25,15 +25,17 @@ public:
         bool hang = false;
         // Close the connection without an answer.
         bool closeWithoutReply = false;
+        // With closeWithoutReply: an orderly close (FIN) instead of a reset.
+        bool closeGracefully = false;
         // Further response headers, e.g. {"Location", "/elsewhere"}.
         QList<QPair<QByteArray, QByteArray>> headers;
     };
 
     struct Request {
         QByteArray method;
-        QByteArray path;  // without the query
-        QByteArray query; // without '?'
-        QByteArray target; // path and query exactly as sent
+        QByteArray path;                      // without the query
+        QByteArray query;                     // without '?'
+        QByteArray target;                    // path and query exactly as sent
         QMap<QByteArray, QByteArray> headers; // lower-case names
         QByteArray body;
     };

@@ -104,6 +104,40 @@ private slots:
         QCOMPARE(shownNames(ui), (QStringList{"GitHub", "维基百科", "Google 搜索"}));
     }
 
+    // The rows are made anew after a search, after clearing it and on every opening of the page;
+    // a picture loaded once is drawn again each time, not replaced by the placeholder.
+    void picturesStayDrawn() {
+        m_server.setJson(kListPath, sites());
+        auto pictureShown = [](const UiHarness& ui, const QString& name) {
+            for (QQuickItem* label : UiHarness::findAll(ui.find("websiteList"), "siteName")) {
+                if (label->property("text").toString() != name)
+                    continue;
+                QQuickItem* placeholder =
+                    UiHarness::findAll(label->parentItem()->parentItem(), "avatarPlaceholder").value(0);
+                return placeholder && !placeholder->isVisible();
+            }
+            return false;
+        };
+        const qsizetype downloadsBefore = m_server.requestsTo("/img/logo.png").size();
+        UiHarness ui;
+        for (int opening = 1; opening <= 3; ++opening) {
+            QVERIFY(page_fixture::openPage(ui, "/resources", "Resources"));
+            QTRY_VERIFY2(pictureShown(ui, "GitHub"), qPrintable(QStringLiteral("opening %1").arg(opening)));
+            search(ui, "git");
+            QCOMPARE(shownNames(ui), QStringList{"GitHub"});
+            QTRY_VERIFY(pictureShown(ui, "GitHub"));
+            search(ui, "");
+            QCOMPARE(shownNames(ui), (QStringList{"GitHub", "维基百科", "Google 搜索"}));
+            QTRY_VERIFY(pictureShown(ui, "GitHub"));
+            // The pictures that can not be loaded keep their placeholder.
+            QVERIFY(!pictureShown(ui, "维基百科"));
+            AppServices::navigator().pop();
+            QVERIFY(page_fixture::settledOn(ui, "loadingScreen"));
+        }
+        // At most one download: the later rows are drawn from the picture already loaded.
+        QVERIFY(m_server.requestsTo("/img/logo.png").size() - downloadsBefore <= 1);
+    }
+
     void aReplyAfterTypingWaitsForTheNextChange() {
         ScriptedServer::Reply slow;
         slow.body = sites();

@@ -270,6 +270,38 @@ private slots:
         QCOMPARE(m_fake.calls, QStringList{"signup"});
     }
 
+    // A pasted code brings white space along; it is not part of the code and costs no try.
+    void codeIsSentWithoutSurroundingSpace_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sent"); // empty: refused before any request
+        QTest::newRow("as typed") << "123456"
+                                  << "123456";
+        QTest::newRow("leading space") << " 123456"
+                                       << "123456";
+        QTest::newRow("trailing space") << "123456 "
+                                        << "123456";
+        QTest::newRow("tab and line break") << "\t123456\r\n"
+                                            << "123456";
+        QTest::newRow("full-width space") << QString::fromUtf8("\u3000123456") << "123456";
+        QTest::newRow("only spaces") << "   "
+                                     << "";
+    }
+
+    void codeIsSentWithoutSurroundingSpace() {
+        QFETCH(QString, typed);
+        QFETCH(QString, sent);
+        reachCodeForm();
+        m_card->setCode(typed);
+        m_card->submit();
+        if (sent.isEmpty()) {
+            QCOMPARE(m_card->codeError(), QString("Confirmation code is empty"));
+            QCOMPARE(m_fake.calls, QStringList{"signup"});
+            return;
+        }
+        QCOMPARE(m_fake.calls.last(), QString("confirm"));
+        QCOMPARE(m_fake.lastCode, sent);
+    }
+
     void codeConfirmationUsesTheSignupData() {
         reachCodeForm();
         QSignalSpy completed(m_card.get(), &LoginCardState::submitAnimationCompleted);
