@@ -27,12 +27,19 @@ QString replaceFirst(QString text, const QString& placeholder, const QString& va
     return text;
 }
 
-// Replaces the file's content. The permissions are narrowed before anything is written, so the
-// user id is never readable by others, not even for a moment.
+// The mode bits alone: Qt adds the current user's bits beside the owner's.
+QFileDevice::Permissions ownerPermissions(QFileDevice::Permissions permissions) {
+    return permissions & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+// Replaces the file's content. A new file is created readable by the user only; one left by an
+// older version is emptied and narrowed before anything is written, so the user id is never
+// readable by others, not even for a moment.
 bool writePrivately(const QString& path, const QByteArray& content) {
+    constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kPrivate) ||
+        (ownerPermissions(file.permissions()) != kPrivate && !file.setPermissions(kPrivate)) ||
         file.write(content) != content.size() || !file.flush()) {
         logLine(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file.errorString());
         return false;

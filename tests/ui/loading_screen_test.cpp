@@ -86,6 +86,10 @@ private slots:
         ScriptedServer server;
         QVERIFY(server.listen());
         server.setJson("/ssr/app/version", R"({"statusCode":200,"statusText":"ok","data":{}})");
+        // The line list never comes: its busy text stays however slowly the page settles.
+        ScriptedServer::Reply never;
+        never.hang = true;
+        server.setReply("/ssr/ssr-line/lines", never);
         allCandidates(server.baseUrl());
         UiHarness ui;
         QVERIFY(ui.waitForPage("HomePage"));

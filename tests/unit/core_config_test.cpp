@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -79,6 +83,32 @@ private slots:
         QVERIFY(QDir(m_base->filePath("connect")).removeRecursively());
         core_config::loadNewJsonData(QStringLiteral("{}"), kSecretId);
         QVERIFY(QFile::exists(connectFile()));
+        QCOMPARE(QFile::permissions(connectFile()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    // A new file is private from the moment it exists: no mode change after its creation, even
+    // where the process would create files readable by everyone.
+    void aNewFileIsCreatedPrivate() {
+        QVERIFY(QDir().mkpath(m_base->filePath("connect")));
+        const mode_t umaskBefore = ::umask(0);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(m_base->filePath("connect")).constData(),
+                                    IN_CREATE | IN_ATTRIB) >= 0);
+        core_config::loadNewJsonData(QStringLiteral("{}"), kSecretId);
+        ::umask(umaskBefore);
+        QStringList events;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t size = ::read(watch, buffer, sizeof buffer); size > 0; size = ::read(watch, buffer, sizeof buffer)) {
+            for (char* at = buffer; at < buffer + size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                events.append(event->mask & IN_CREATE ? QStringLiteral("create") : QStringLiteral("attributes"));
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        ::close(watch);
+        QCOMPARE(events, QStringList{"create"});
         QCOMPARE(QFile::permissions(connectFile()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
