@@ -1,5 +1,5 @@
 // nimbrel-bench-disconnect-parts: times, in this process, the two steps a disconnect takes before
-// the core dies: finding the process that listens on a port (core_platform::findListener) and
+// the core dies: finding the process that listens on a port (core_platform::findListeners) and
 // running one short command the way the client does (QProcess, start to finish). Prints the
 // median [min-max] of each in milliseconds.
 #include "port_probe.h"
@@ -58,9 +58,9 @@ int main(int argc, char* argv[]) {
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer clock;
         clock.start();
-        const auto owner = core_platform::findListener({}, port);
+        const auto owners = core_platform::findListeners({}, port);
         lookups.push_back(elapsedMs(clock));
-        if (owner != getpid()) {
+        if (owners != std::vector<std::int64_t>{getpid()}) {
             std::fputs("the lookup did not find this process\n", stderr);
             return 1;
         }

@@ -10,7 +10,10 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace core_port {
 namespace {
@@ -18,7 +21,7 @@ const QString kHost = QStringLiteral("127.0.0.1");
 constexpr quint16 kPort = 10809;
 
 using CommandDone = std::function<void(std::optional<int> exitCode, const QByteArray& output)>;
-using ListenerFound = std::function<void(std::optional<std::int64_t> pid)>;
+using ListenersFound = std::function<void(const std::vector<std::int64_t>& pids)>;
 
 // Runs a command without blocking. done gets its exit code and standard output, or no code when the
 // command could not be run or crashed.
@@ -54,18 +57,18 @@ bool isBundledCore(std::int64_t pid) {
     return core_platform::runsExecutable(pid, core.toStdString());
 }
 
-// The process listening on the port, as far as this user can see. Nothing when the listing
-// command can not be run.
-void findListener(ListenerFound done) {
+// The processes listening on the port on any local address, as far as this user can see. None
+// when the listing command can not be run.
+void findListeners(ListenersFound done) {
     const auto parse = [done](const QByteArray& listing) {
-        done(core_platform::findListener(std::string_view(listing.constData(), listing.size()), kPort));
+        done(core_platform::findListeners(std::string_view(listing.constData(), listing.size()), kPort));
     };
     if (const auto listing = core_platform::listingCommand()) {
         runCommand(*listing, [parse, done](std::optional<int> exitCode, const QByteArray& output) {
             if (exitCode)
                 parse(output);
             else
-                done(std::nullopt);
+                done({});
         });
         return;
     }
@@ -89,21 +92,33 @@ quint16 number() {
 }
 
 void killPort(std::function<bool(qint64 pid)> spare, std::function<void(bool coreEnded)> done) {
-    findListener([spare = std::move(spare), done = std::move(done)](std::optional<std::int64_t> pid) {
-        const auto report = [done](bool ended) {
+    findListeners([spare = std::move(spare), done = std::move(done)](const std::vector<std::int64_t>& pids) {
+        // Another program may listen on the same port at another local address (::1, say): our
+        // core is looked for among all of them.
+        std::vector<std::int64_t> cores;
+        for (const std::int64_t pid : pids) {
+            if (spare && spare(pid))
+                continue;
+            if (isBundledCore(pid))
+                cores.push_back(pid);
+            else
+                logLine(QStringLiteral("Port %1 belongs to another program; it is left running.").arg(kPort));
+        }
+        auto remaining = std::make_shared<std::size_t>(cores.size());
+        auto anyEnded = std::make_shared<bool>(false);
+        const auto report = [done, remaining, anyEnded](bool ended) {
+            *anyEnded = *anyEnded || ended;
+            if (*remaining > 0 && --*remaining > 0)
+                return;
             if (done)
-                done(ended);
+                done(*anyEnded);
         };
-        if (!pid || (spare && spare(*pid))) {
+        if (cores.empty()) {
             report(false);
             return;
         }
-        if (!isBundledCore(*pid)) {
-            logLine(QStringLiteral("Port %1 belongs to another program; it is left running.").arg(kPort));
-            report(false);
-            return;
-        }
-        terminate(*pid, report);
+        for (const std::int64_t pid : cores)
+            terminate(pid, report);
     });
 }
 
@@ -121,9 +136,11 @@ void terminate(qint64 pid, std::function<void(bool ended)> done) {
 }
 
 void findHolder(std::function<void(Holder)> done) {
-    findListener([done = std::move(done)](std::optional<std::int64_t> pid) {
-        if (pid)
-            done(isBundledCore(*pid) ? Holder::OurCore : Holder::AnotherProgram);
+    findListeners([done = std::move(done)](const std::vector<std::int64_t>& pids) {
+        if (!pids.empty()) {
+            const bool allOurs = std::all_of(pids.begin(), pids.end(), isBundledCore);
+            done(allOurs ? Holder::OurCore : Holder::AnotherProgram);
+        }
         // A listing command sees every process; reading /proc misses other users' ones.
         else if (!core_platform::listingCommand() && addressTaken())
             done(Holder::AnotherProgram);

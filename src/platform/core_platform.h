@@ -22,9 +22,9 @@ struct Command {
 // system is read directly.
 [[nodiscard]] std::optional<Command> listingCommand();
 
-// The process listening on the local TCP port. listing is the listing command's output (unused
-// where there is no listing command).
-[[nodiscard]] std::optional<std::int64_t> findListener(std::string_view listing, std::uint16_t port);
+// The processes listening on the local TCP port, on any local address, each once. listing is the
+// listing command's output (unused where there is no listing command).
+[[nodiscard]] std::vector<std::int64_t> findListeners(std::string_view listing, std::uint16_t port);
 
 // The executable file of a running process (UTF-8), empty when it can not be found out.
 [[nodiscard]] std::string executablePath(std::int64_t pid);

@@ -63,11 +63,9 @@ std::optional<std::uint16_t> portOfAddress(std::string_view address) {
 
 } // namespace
 
-std::optional<std::int64_t> findNetstatListener(std::string_view netstatOutput, std::uint16_t port) {
-    std::optional<std::int64_t> found;
+std::vector<std::int64_t> findNetstatListeners(std::string_view netstatOutput, std::uint16_t port) {
+    std::vector<std::int64_t> found;
     forEachLine(netstatOutput, [&](std::string_view line) {
-        if (found)
-            return;
         // Proto, Local Address, Foreign Address, State, PID.
         const std::vector<std::string_view> columns = fields(line);
         if (columns.size() != 5 || !equalsIgnoringCase(columns[0], "TCP"))
@@ -79,8 +77,8 @@ std::optional<std::int64_t> findNetstatListener(std::string_view netstatOutput, 
         if (!equalsIgnoringCase(columns[3], "LISTENING") && portOfAddress(columns[2]) != 0)
             return;
         const auto pid = parseNumber<std::int64_t>(columns[4]);
-        if (pid && *pid > 0)
-            found = pid;
+        if (pid && *pid > 0 && std::find(found.begin(), found.end(), *pid) == found.end())
+            found.push_back(*pid);
     });
     return found;
 }

@@ -9,10 +9,11 @@
 // numbers out, so the Windows and the Linux build share them and tests can feed any text.
 namespace port_owner_parse {
 
-// `netstat -ano` output: the process id of the first TCP socket LISTENING on a local address
-// ending in ":<port>". Connections to or from that port (ESTABLISHED, TIME_WAIT, ...) never match.
-[[nodiscard]] std::optional<std::int64_t> findNetstatListener(std::string_view netstatOutput,
-                                                              std::uint16_t port);
+// `netstat -ano` output: the process ids of the TCP sockets LISTENING on a local address ending in
+// ":<port>", in the listing's order, each once. Connections to or from that port (ESTABLISHED,
+// TIME_WAIT, ...) never match.
+[[nodiscard]] std::vector<std::int64_t> findNetstatListeners(std::string_view netstatOutput,
+                                                             std::uint16_t port);
 
 // /proc/net/tcp or /proc/net/tcp6: the socket inodes in state LISTEN on local port <port>.
 [[nodiscard]] std::vector<std::uint64_t> findProcNetListenerInodes(std::string_view procNetTcp,

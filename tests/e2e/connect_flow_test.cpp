@@ -172,8 +172,9 @@ private slots:
         LogCapture log;
         connectAndWaitForTheCore(log);
         QTRY_COMPARE_WITH_TIMEOUT(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'manual'"), 20000);
-        const std::optional<std::int64_t> core = core_platform::findListener({}, kCorePort);
-        QVERIFY(core);
+        const std::vector<std::int64_t> listeners = core_platform::findListeners({}, kCorePort);
+        QCOMPARE(listeners.size(), std::size_t(1));
+        const std::optional<std::int64_t> core = listeners.front();
         ToastRecorder toasts;
         QCOMPARE(::kill(static_cast<pid_t>(*core), SIGKILL), 0);
 

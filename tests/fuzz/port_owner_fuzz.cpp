@@ -52,21 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::uint32_t number = readNumber(data + 2, 4);
     const std::string_view text(reinterpret_cast<const char*>(data + 6), size - 6);
 
-    const auto pid = port_owner_parse::findNetstatListener(text, port);
-    require(!pid || *pid > 0, "a listener's process id is positive");
+    const auto pids = port_owner_parse::findNetstatListeners(text, port);
+    require(std::all_of(pids.begin(), pids.end(), [](std::int64_t pid) { return pid > 0; }),
+            "a listener's process id is positive");
     const std::int64_t ownPid = static_cast<std::int64_t>(number) + 1;
-    require(port_owner_parse::findNetstatListener(netstatListenerLine(port, ownPid) + std::string(text),
-                                                  port) == ownPid,
-            "the first listener is found");
+    const auto withOwn =
+        port_owner_parse::findNetstatListeners(netstatListenerLine(port, ownPid) + std::string(text), port);
+    require(!withOwn.empty() && withOwn.front() == ownPid, "a listener of its own comes first");
+    require(std::count(withOwn.begin(), withOwn.end(), ownPid) == 1, "each process is named once");
 
     const auto inodes = port_owner_parse::findProcNetListenerInodes(text, port);
     require(std::find(inodes.begin(), inodes.end(), 0) == inodes.end(), "no inode 0");
     const std::uint64_t ownInode = static_cast<std::uint64_t>(number) + 1;
-    const auto withOwn = port_owner_parse::findProcNetListenerInodes(
+    const auto inodesWithOwn = port_owner_parse::findProcNetListenerInodes(
         std::string(text) + "\n" + procListenerLine(port, ownInode), port);
-    require(std::find(withOwn.begin(), withOwn.end(), ownInode) != withOwn.end(),
+    require(std::find(inodesWithOwn.begin(), inodesWithOwn.end(), ownInode) != inodesWithOwn.end(),
             "a listening socket is found");
-    require(withOwn.size() == inodes.size() + 1, "a line of its own adds exactly one inode");
+    require(inodesWithOwn.size() == inodes.size() + 1, "a line of its own adds exactly one inode");
 
     checkSocketLink(text);
     require(port_owner_parse::socketInodeOfLink("socket:[" + std::to_string(ownInode) + "]") == ownInode,

@@ -95,6 +95,33 @@ private slots:
         client->waitForFinished();
     }
 
+    // Another program on the same port at another local address, started first: our core is still
+    // found among the listeners and ended; the other program keeps running.
+    void endsTheCoreBesideAnotherListener() {
+        auto other = startPython("s=socket.socket(socket.AF_INET6)\ns.bind(('::1',10809))\ns.listen()");
+        QVERIFY(other);
+        QByteArray otherOutput;
+        QTRY_VERIFY((otherOutput += other->readAll()).contains("ready"));
+        auto core = startChild(bundledCore(), {"run"});
+        QVERIFY(core);
+        QTRY_VERIFY(portAccepts(10809));
+
+        LogCapture log;
+        bool finished = false;
+        bool ended = false;
+        core_port::killPort({}, [&](bool coreEnded) {
+            finished = true;
+            ended = coreEnded;
+        });
+        QTRY_VERIFY(finished);
+        QVERIFY(ended);
+        QTRY_COMPARE(core->state(), QProcess::NotRunning);
+        QVERIFY(log.contains(kLeftRunning));
+        QCOMPARE(other->state(), QProcess::Running);
+        other->kill();
+        other->waitForFinished();
+    }
+
     void leavesAnotherProgramOnThePortRunning_data() {
         QTest::addColumn<QString>("owner");
         QTest::newRow("a different program") << "python";

@@ -9,8 +9,8 @@
 
 Q_DECLARE_METATYPE(std::string)
 
-using Pid = std::optional<std::int64_t>;
-Q_DECLARE_METATYPE(Pid)
+using Pids = std::vector<std::int64_t>;
+Q_DECLARE_METATYPE(Pids)
 Q_DECLARE_METATYPE(std::vector<std::uint64_t>)
 Q_DECLARE_METATYPE(std::optional<std::uint64_t>)
 
@@ -24,18 +24,18 @@ class PortOwnerParseTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void findsTheNetstatListener_data() {
+    void findsTheNetstatListeners_data() {
         QTest::addColumn<std::string>("output");
-        QTest::addColumn<Pid>("expected");
+        QTest::addColumn<Pids>("expected");
 
         for (const auto& recording : netstat_recordings::all())
-            QTest::newRow(recording.name) << recording.output << recording.listenerOf10809;
+            QTest::newRow(recording.name) << recording.output << recording.listenersOf10809;
     }
 
-    void findsTheNetstatListener() {
+    void findsTheNetstatListeners() {
         QFETCH(std::string, output);
-        QFETCH(Pid, expected);
-        QCOMPARE(port_owner_parse::findNetstatListener(output, 10809), expected);
+        QFETCH(Pids, expected);
+        QCOMPARE(port_owner_parse::findNetstatListeners(output, 10809), expected);
     }
 
     void findsProcListenerInodes_data() {

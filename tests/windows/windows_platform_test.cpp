@@ -467,7 +467,7 @@ void findsAndEndsOnlyTheCore() {
 
 void findsListenersInNetstatOutput() {
     for (const auto& recording : netstat_recordings::all())
-        check(core_platform::findListener(recording.output, kCorePort) == recording.listenerOf10809,
+        check(core_platform::findListeners(recording.output, kCorePort) == recording.listenersOf10809,
               std::string("netstat recording: ") + recording.name);
 
     WSADATA winsock{};
@@ -488,13 +488,13 @@ void findsListenersInNetstatOutput() {
     if (listening && listing) {
         const auto finished = run(*listing);
         check(finished && finished->exitCode == 0, "netstat: the listing command runs");
-        const auto owner =
-            finished ? core_platform::findListener(finished->output, ntohs(address.sin_port)) : std::nullopt;
-        if (!owner && underWine)
+        const auto owners = finished ? core_platform::findListeners(finished->output, ntohs(address.sin_port))
+                                     : std::vector<std::int64_t>{};
+        if (owners.empty() && underWine)
             wineDiffers(
                 "netstat -ano lists no listening sockets; the recorded Windows outputs above stand in");
         else
-            check(owner == static_cast<std::int64_t>(GetCurrentProcessId()),
+            check(owners == std::vector<std::int64_t>{static_cast<std::int64_t>(GetCurrentProcessId())},
                   "netstat: the listener is found");
     }
     if (listener != INVALID_SOCKET)

@@ -53,21 +53,22 @@ std::optional<Command> listingCommand() {
     return std::nullopt;
 }
 
-std::optional<std::int64_t> findListener(std::string_view /*listing*/, std::uint16_t port) {
+std::vector<std::int64_t> findListeners(std::string_view /*listing*/, std::uint16_t port) {
     std::vector<std::uint64_t> inodes;
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         const auto found = port_owner_parse::findProcNetListenerInodes(readWhole(table), port);
         inodes.insert(inodes.end(), found.begin(), found.end());
     }
+    std::vector<std::int64_t> owners;
     if (inodes.empty())
-        return std::nullopt;
+        return owners;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const auto pid = pidOfDirectory(entry.path());
         if (pid && ownsSocket(entry.path(), inodes))
-            return pid;
+            owners.push_back(*pid);
     }
-    return std::nullopt;
+    return owners;
 }
 
 std::string executablePath(std::int64_t pid) {

@@ -89,8 +89,8 @@ std::optional<Command> listingCommand() {
     return Command{"netstat", {"-ano"}};
 }
 
-std::optional<std::int64_t> findListener(std::string_view listing, std::uint16_t port) {
-    return port_owner_parse::findNetstatListener(listing, port);
+std::vector<std::int64_t> findListeners(std::string_view listing, std::uint16_t port) {
+    return port_owner_parse::findNetstatListeners(listing, port);
 }
 
 std::string executablePath(std::int64_t pid) {
