@@ -46,7 +46,14 @@ ApplicationWindow {
     property bool firstFrameShown: false
     property var waitingSteps: []
 
-    onFirstFrameShownChanged: Qt.callLater(root.takeWaitingSteps)
+    onFirstFrameShownChanged: waitingStepsTimer.start()
+
+    // Steps are taken from the event loop, after the frame that set the flag has been handled.
+    Timer {
+        id: waitingStepsTimer
+        interval: 0
+        onTriggered: root.takeWaitingSteps()
+    }
 
     function takeWaitingSteps() {
         while (waitingSteps.length > 0) {
@@ -57,21 +64,21 @@ ApplicationWindow {
 
     function navigate(op, route) {
         switch (op) {
-        case "push":
+        case Navigator.Push:
             stack.push(routeComponent(route));
             break;
-        case "replace":
+        case Navigator.Replace:
             stack.replace(stack.currentItem, routeComponent(route));
             break;
-        case "popAndPush":
+        case Navigator.PopAndPush:
             // Pop the current page, push the route: the stack keeps what was below.
             stack.replace(stack.currentItem, routeComponent(route));
             break;
-        case "resetTo":
+        case Navigator.ResetTo:
             // A null target replaces every page in the stack.
             stack.replace(null, routeComponent(route));
             break;
-        case "pop":
+        case Navigator.Pop:
             stack.pop();
             break;
         }

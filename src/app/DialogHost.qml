@@ -7,7 +7,7 @@ import Nimbrel
 Item {
     id: host
     z: 900
-    readonly property var kit: App.dialogs
+    readonly property DialogKit kit: App.dialogs
     // The dialog kit may be gone before this item at the end of the program.
     visible: kit ? kit.visible : false
 
@@ -58,7 +58,7 @@ Item {
 
                 Button {
                     objectName: "dialogCancel"
-                    visible: host.kit ? host.kit.kind === "confirm" : false
+                    visible: host.kit ? host.kit.kind === DialogKit.Confirm : false
                     text: host.kit ? host.kit.cancelText : ""
                     flat: true
                     onClicked: host.kit.pressCancel()

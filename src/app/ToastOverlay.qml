@@ -7,10 +7,10 @@ import Nimbrel
 Item {
     id: overlay
     z: 1000
-    readonly property var toast: App.toast
+    readonly property Toast toast: App.toast
     // The toast service may be gone before this item at the end of the program.
     readonly property bool shown: toast ? toast.visible : false
-    readonly property string kind: toast ? toast.kind : ""
+    readonly property int kind: toast ? toast.kind : Toast.None
     readonly property string message: toast ? toast.text : ""
 
     Rectangle {
@@ -19,7 +19,7 @@ Item {
         visible: overlay.shown
         // A busy indicator blocks the middle; messages sit low so the page stays readable.
         anchors.horizontalCenter: parent.horizontalCenter
-        y: overlay.kind === "loading" ? (overlay.height - height) / 2 : overlay.height * 0.74
+        y: overlay.kind === Toast.Loading ? (overlay.height - height) / 2 : overlay.height * 0.74
         width: Math.min(overlay.width - 80, content.implicitWidth + 40)
         height: content.implicitHeight + 28
         radius: 10
@@ -32,7 +32,7 @@ Item {
 
             BusyIndicator {
                 anchors.horizontalCenter: parent.horizontalCenter
-                visible: overlay.kind === "loading"
+                visible: overlay.kind === Toast.Loading
                 running: visible
                 Material.accent: Material.Yellow
                 width: 40
@@ -40,14 +40,13 @@ Item {
             }
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
-                visible: overlay.kind === "success" || overlay.kind === "error"
-                         || overlay.kind === "info"
+                visible: overlay.kind !== Toast.None && overlay.kind !== Toast.Loading
                 font.family: "Material Icons"
                 font.pixelSize: 30
-                text: overlay.kind === "success" ? "check_circle"
-                    : overlay.kind === "error" ? "error" : "info"
-                color: overlay.kind === "success" ? "#4CAF50"
-                     : overlay.kind === "error" ? "#F44336" : "#FFFFFF"
+                text: overlay.kind === Toast.Success ? "check_circle"
+                    : overlay.kind === Toast.Error ? "error" : "info"
+                color: overlay.kind === Toast.Success ? "#4CAF50"
+                     : overlay.kind === Toast.Error ? "#F44336" : "#FFFFFF"
             }
             Label {
                 objectName: "toastText"

@@ -1,10 +1,11 @@
 #include "app/dialog_kit.h"
 
-DialogKit::DialogKit(QObject* parent) : QObject(parent) {}
+DialogKit::DialogKit(QObject* parent) : QObject(parent) {
+}
 
 void DialogKit::confirm(const QString& title, const QString& text, const QString& cancelText,
                         const QString& okText, Action onCancel, Action onConfirm) {
-    m_kind = QStringLiteral("confirm");
+    m_kind = Kind::Confirm;
     m_title = title;
     m_text = text;
     m_cancelText = cancelText;
@@ -15,7 +16,7 @@ void DialogKit::confirm(const QString& title, const QString& text, const QString
 }
 
 void DialogKit::single(const QString& title, const QString& text, const QString& buttonText, Action onPress) {
-    m_kind = QStringLiteral("single");
+    m_kind = Kind::Single;
     m_title = title;
     m_text = text;
     m_cancelText.clear();
@@ -26,7 +27,7 @@ void DialogKit::single(const QString& title, const QString& text, const QString&
 }
 
 void DialogKit::pressCancel() {
-    if (m_kind != QLatin1String("confirm"))
+    if (m_kind != Kind::Confirm)
         return;
     Action action = m_onCancel;
     close();
@@ -35,7 +36,7 @@ void DialogKit::pressCancel() {
 }
 
 void DialogKit::pressOk() {
-    if (m_kind.isEmpty())
+    if (m_kind == Kind::None)
         return;
     // The dialog stays up: the caller's clean-up runs while it is still shown.
     Action action = m_onOk;
@@ -43,12 +44,14 @@ void DialogKit::pressOk() {
         action();
 }
 
-void DialogKit::pressOutside() { pressCancel(); }
+void DialogKit::pressOutside() {
+    pressCancel();
+}
 
 void DialogKit::close() {
-    if (m_kind.isEmpty())
+    if (m_kind == Kind::None)
         return;
-    m_kind.clear();
+    m_kind = Kind::None;
     m_onCancel = nullptr;
     m_onOk = nullptr;
     emit changed();

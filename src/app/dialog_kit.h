@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -9,14 +10,25 @@
 // the QML host, or a test) calls the press functions.
 class DialogKit : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the shell's one dialog kit is App.dialogs")
     Q_PROPERTY(bool visible READ isVisible NOTIFY changed)
-    Q_PROPERTY(QString kind READ kind NOTIFY changed)
+    Q_PROPERTY(Kind kind READ kind NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(QString cancelText READ cancelText NOTIFY changed)
     Q_PROPERTY(QString okText READ okText NOTIFY changed)
 
 public:
+    enum class Kind {
+        None,
+        // Two buttons; a press outside counts as cancel.
+        Confirm,
+        // One button.
+        Single,
+    };
+    Q_ENUM(Kind)
+
     using Action = std::function<void()>;
 
     explicit DialogKit(QObject* parent = nullptr);
@@ -33,9 +45,8 @@ public:
     Q_INVOKABLE void pressOutside();
     void close();
 
-    [[nodiscard]] bool isVisible() const { return !m_kind.isEmpty(); }
-    // "confirm", "single", or empty.
-    [[nodiscard]] QString kind() const { return m_kind; }
+    [[nodiscard]] bool isVisible() const { return m_kind != Kind::None; }
+    [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] QString title() const { return m_title; }
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] QString cancelText() const { return m_cancelText; }
@@ -45,7 +56,7 @@ signals:
     void changed();
 
 private:
-    QString m_kind;
+    Kind m_kind = Kind::None;
     QString m_title;
     QString m_text;
     QString m_cancelText;

@@ -40,22 +40,22 @@ bool Navigator::isKnown(const QString& route) const {
 }
 
 void Navigator::push(const QString& route) {
-    change(QStringLiteral("push"), route, [this, &route] { m_stack.append(route); });
+    change(Operation::Push, route, [this, &route] { m_stack.append(route); });
 }
 
 void Navigator::replace(const QString& route) {
-    change(QStringLiteral("replace"), route, [this, &route] { replaceTop(route); });
+    change(Operation::Replace, route, [this, &route] { replaceTop(route); });
 }
 
 void Navigator::popAndPush(const QString& route) {
-    change(QStringLiteral("popAndPush"), route, [this, &route] { replaceTop(route); });
+    change(Operation::PopAndPush, route, [this, &route] { replaceTop(route); });
 }
 
 void Navigator::resetTo(const QString& route) {
-    change(QStringLiteral("resetTo"), route, [this, &route] { m_stack = QStringList{route}; });
+    change(Operation::ResetTo, route, [this, &route] { m_stack = QStringList{route}; });
 }
 
-void Navigator::change(const QString& op, const QString& route, const std::function<void()>& update) {
+void Navigator::change(Operation op, const QString& route, const std::function<void()>& update) {
     if (!isKnown(route))
         return;
     update();
@@ -73,7 +73,7 @@ void Navigator::pop() {
     if (m_stack.size() <= 1)
         return;
     m_stack.removeLast();
-    emit navigationRequested(QStringLiteral("pop"), QString());
+    emit navigationRequested(Operation::Pop, QString());
     emit stackChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <vector>
@@ -10,10 +11,25 @@
 // The navigator keeps the route stack itself, so it can be checked without a window.
 class Navigator : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the shell's one navigator is App.navigator")
     Q_PROPERTY(QString currentRoute READ currentRoute NOTIFY stackChanged)
     Q_PROPERTY(int depth READ depth NOTIFY stackChanged)
 
 public:
+    // What the view does with its page stack.
+    enum class Operation {
+        Push,
+        // The top page makes way for the route.
+        Replace,
+        // The same as Replace; named for the callers that leave a page for another.
+        PopAndPush,
+        // Every page makes way for the route.
+        ResetTo,
+        Pop,
+    };
+    Q_ENUM(Operation)
+
     // The loading screen is the first page and has no route of its own.
     static inline const QString kStartRoute = QStringLiteral("/");
     static inline const QString kHomeRoute = QStringLiteral("/home");
@@ -51,14 +67,14 @@ public:
     void reset();
 
 signals:
-    // op is "push", "replace", "popAndPush", "resetTo" or "pop"; the view performs it.
-    void navigationRequested(const QString& op, const QString& route);
+    // The view performs it; route is empty for Pop.
+    void navigationRequested(Navigator::Operation op, const QString& route);
     void stackChanged();
 
 private:
     [[nodiscard]] bool isKnown(const QString& route) const;
     // Checks the route, applies update to the stack and tells the view.
-    void change(const QString& op, const QString& route, const std::function<void()>& update);
+    void change(Operation op, const QString& route, const std::function<void()>& update);
     void replaceTop(const QString& route);
 
     QStringList m_stack{kStartRoute};

@@ -5,24 +5,32 @@ Toast::Toast(QObject* parent) : QObject(parent) {
     connect(&m_hideTimer, &QTimer::timeout, this, &Toast::dismiss);
 }
 
-void Toast::showLoading(const QString& text) { show(QStringLiteral("loading"), text, 0); }
+void Toast::showLoading(const QString& text) {
+    show(Kind::Loading, text, 0);
+}
 
-void Toast::showSuccess(const QString& text, int displayMs) { show(QStringLiteral("success"), text, displayMs); }
+void Toast::showSuccess(const QString& text, int displayMs) {
+    show(Kind::Success, text, displayMs);
+}
 
-void Toast::showError(const QString& text, int displayMs) { show(QStringLiteral("error"), text, displayMs); }
+void Toast::showError(const QString& text, int displayMs) {
+    show(Kind::Error, text, displayMs);
+}
 
-void Toast::showInfo(const QString& text, int displayMs) { show(QStringLiteral("info"), text, displayMs); }
+void Toast::showInfo(const QString& text, int displayMs) {
+    show(Kind::Info, text, displayMs);
+}
 
 void Toast::dismiss() {
     m_hideTimer.stop();
-    if (m_kind.isEmpty())
+    if (m_kind == Kind::None)
         return;
-    m_kind.clear();
+    m_kind = Kind::None;
     m_text.clear();
     emit changed();
 }
 
-void Toast::show(const QString& kind, const QString& text, int displayMs) {
+void Toast::show(Kind kind, const QString& text, int displayMs) {
     m_kind = kind;
     m_text = text;
     if (displayMs > 0)

@@ -23,7 +23,7 @@ void connectBackendFeedback() {
     QObject::connect(&events, &BackendEvents::busyEnded, &events, [](const QString& text) {
         // Something shown since (an error of another request, say) stays.
         Toast& toast = AppServices::toast();
-        if (toast.kind() == QLatin1String("loading") && toast.text() == text)
+        if (toast.isBusyWith(text))
             toast.dismiss();
     });
     QObject::connect(&events, &BackendEvents::requestFailed, &events,

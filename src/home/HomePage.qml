@@ -16,7 +16,7 @@ Page {
 
     Component {
         id: menuComponent
-        MenuScreen { onCloseRequested: drawer.close() }
+        MenuScreen {}
     }
 
     ZoomDrawer {

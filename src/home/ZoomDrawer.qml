@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Material.impl
 
 // A zoom drawer: the menu lies behind the page; opening moves and shrinks the page aside to
-// reveal it. The menu is a Component so the side menu can be swapped in with one line.
+// reveal it. The menu is a Component so the side menu can be swapped in with one line; its
+// closeRequested signal, if it has one, closes the drawer.
 Item {
     id: drawer
 
@@ -27,11 +28,19 @@ Item {
     }
 
     Loader {
+        id: menuLoader
         objectName: "drawerMenu"
         anchors.fill: parent
         // Hidden while fully covered, so its texts do not count as shown.
         visible: drawer.progress > 0
         sourceComponent: drawer.menu
+    }
+
+    // A menu that has a closeRequested signal closes the drawer with it.
+    Connections {
+        target: menuLoader.item
+        ignoreUnknownSignals: true
+        function onCloseRequested() { drawer.close(); }
     }
 
     Item {

@@ -240,7 +240,7 @@ Item {
         width: parent.width - 32
         height: noticeColumn.implicitHeight + 24
         radius: 8
-        color: root.card.noticeKind === "error" ? "#D32F2F" : "#388E3C"
+        color: root.card.noticeKind === LoginCardState.Error ? "#D32F2F" : "#388E3C"
 
         Row {
             anchors.fill: parent
@@ -252,7 +252,7 @@ Item {
                 font.family: "Material Icons"
                 font.pixelSize: 28
                 color: "white"
-                text: root.card.noticeKind === "error" ? "\ue000" : "\ue86c"
+                text: root.card.noticeKind === LoginCardState.Error ? "\ue000" : "\ue86c"
             }
             Column {
                 id: noticeColumn

@@ -210,10 +210,9 @@ void LoginCardState::setErrors(const QString& name, const QString& password, con
     emit errorsChanged();
 }
 
-void LoginCardState::showNotice(const QString& kind, const QString& text) {
+void LoginCardState::showNotice(NoticeKind kind, const QString& text) {
     m_noticeKind = kind;
-    m_noticeTitle =
-        kind == QLatin1String("error") ? m_setup.messages.errorTitle : m_setup.messages.successTitle;
+    m_noticeTitle = kind == NoticeKind::Error ? m_setup.messages.errorTitle : m_setup.messages.successTitle;
     m_noticeText = text;
     m_noticeTimer.start(m_noticeDisplayMs);
     emit noticeChanged();
@@ -222,9 +221,9 @@ void LoginCardState::showNotice(const QString& kind, const QString& text) {
 
 void LoginCardState::dismissNotice() {
     m_noticeTimer.stop();
-    if (m_noticeKind.isEmpty())
+    if (m_noticeKind == NoticeKind::None)
         return;
-    m_noticeKind.clear();
+    m_noticeKind = NoticeKind::None;
     m_noticeTitle.clear();
     m_noticeText.clear();
     emit noticeChanged();

@@ -51,7 +51,7 @@ class LoginCardState : public QObject {
     Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
     Q_PROPERTY(bool linksEnabled READ linksEnabled NOTIFY busyChanged)
     Q_PROPERTY(bool noticeVisible READ isNoticeVisible NOTIFY noticeChanged)
-    Q_PROPERTY(QString noticeKind READ noticeKind NOTIFY noticeChanged)
+    Q_PROPERTY(NoticeKind noticeKind READ noticeKind NOTIFY noticeChanged)
     Q_PROPERTY(QString noticeTitle READ noticeTitle NOTIFY noticeChanged)
     Q_PROPERTY(QString noticeText READ noticeText NOTIFY noticeChanged)
     Q_PROPERTY(bool exiting READ isExiting NOTIFY exitingChanged)
@@ -59,6 +59,8 @@ class LoginCardState : public QObject {
 public:
     enum class Form { Login, Signup, ConfirmSignup, Recover };
     Q_ENUM(Form)
+    enum class NoticeKind { None, Error, Success };
+    Q_ENUM(NoticeKind)
 
     static constexpr int kNoticeDisplayMs = 4000;
 
@@ -91,9 +93,8 @@ public:
     [[nodiscard]] QString codeError() const { return m_codeError; }
     [[nodiscard]] bool isBusy() const { return m_busy; }
     [[nodiscard]] bool linksEnabled() const { return !m_busy; }
-    [[nodiscard]] bool isNoticeVisible() const { return !m_noticeKind.isEmpty(); }
-    // "error", "success", or empty while no notice is shown.
-    [[nodiscard]] QString noticeKind() const { return m_noticeKind; }
+    [[nodiscard]] bool isNoticeVisible() const { return m_noticeKind != NoticeKind::None; }
+    [[nodiscard]] NoticeKind noticeKind() const { return m_noticeKind; }
     [[nodiscard]] QString noticeTitle() const { return m_noticeTitle; }
     [[nodiscard]] QString noticeText() const { return m_noticeText; }
     [[nodiscard]] bool isExiting() const { return m_exiting; }
@@ -126,7 +127,7 @@ signals:
     void noticeChanged();
     void exitingChanged();
     // Every notice shown, in order.
-    void noticeShown(const QString& kind, const QString& title, const QString& text);
+    void noticeShown(LoginCardState::NoticeKind kind, const QString& title, const QString& text);
     // After a successful login or code confirmation, once the exit animation is over.
     void submitAnimationCompleted();
 
@@ -142,9 +143,9 @@ private:
     void setBusy(bool busy);
     void setErrors(const QString& name, const QString& password, const QString& confirmPassword,
                    const QString& code);
-    void showNotice(const QString& kind, const QString& text);
-    void showError(const QString& text) { showNotice(QStringLiteral("error"), text); }
-    void showSuccess(const QString& text) { showNotice(QStringLiteral("success"), text); }
+    void showNotice(NoticeKind kind, const QString& text);
+    void showError(const QString& text) { showNotice(NoticeKind::Error, text); }
+    void showSuccess(const QString& text) { showNotice(NoticeKind::Success, text); }
     void startExit();
 
     Setup m_setup;
@@ -162,7 +163,7 @@ private:
     bool m_busy = false;
     bool m_exiting = false;
     bool m_exitCompleted = false;
-    QString m_noticeKind;
+    NoticeKind m_noticeKind = NoticeKind::None;
     QString m_noticeTitle;
     QString m_noticeText;
     int m_noticeDisplayMs = kNoticeDisplayMs;

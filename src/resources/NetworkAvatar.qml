@@ -35,7 +35,7 @@ Item {
     }
     onSourceChanged: {
         canvas.loaded = false;
-        if (source.toString().length > 0) {
+        if (source != "") {
             canvas.loadImage(source);
             // A picture the canvas already holds (the same row after a search, the page opened
             // again) sends no imageLoaded: it is ready now.

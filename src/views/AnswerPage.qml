@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -63,13 +64,15 @@ Page {
             Repeater {
                 model: page.entries
                 Column {
+                    id: entry
+                    required property var modelData
                     width: faq.width
                     spacing: 6
                     Label {
                         objectName: "faqQuestion"
                         width: parent.width
                         wrapMode: Text.Wrap
-                        text: modelData.question
+                        text: entry.modelData.question
                         color: "red"
                         font.pixelSize: 17
                     }
@@ -78,7 +81,7 @@ Page {
                         leftPadding: 12
                         width: parent.width
                         wrapMode: Text.Wrap
-                        text: modelData.answer
+                        text: entry.modelData.answer
                         font.pixelSize: 15
                     }
                 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -39,8 +40,10 @@ Rectangle {
         Item { width: 1; height: 20 }
 
         Repeater {
-            model: menuState.items
+            model: menuState.entries
             ItemDelegate {
+                id: entry
+                required property menuEntry modelData
                 objectName: "menuEntry"
                 width: entries.width
                 text: modelData.title
@@ -51,17 +54,17 @@ Rectangle {
                         font.family: "Material Icons"
                         font.pixelSize: 26
                         color: "white"
-                        text: modelData.icon
+                        text: entry.modelData.icon
                     }
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.title
+                        text: entry.modelData.title
                         color: "white"
                         font.pixelSize: 20
                         font.bold: true
                     }
                 }
-                onClicked: menuState.pushPage(modelData.title)
+                onClicked: menuState.open(modelData.id)
             }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -90,6 +91,8 @@ Page {
             Repeater {
                 model: payState.cards
                 AbstractButton {
+                    id: rechargeCard
+                    required property rechargeCard modelData
                     objectName: "card-" + modelData.name
                     width: 100
                     height: 100
@@ -97,7 +100,7 @@ Page {
                     background: Rectangle {
                         objectName: "cardFace"
                         radius: 8
-                        color: parent.chosen ? Colors.yellow : "#E0E0E0"
+                        color: rechargeCard.chosen ? Colors.yellow : "#E0E0E0"
                     }
                     contentItem: Column {
                         topPadding: 24
@@ -105,7 +108,7 @@ Page {
                         Label {
                             anchors.horizontalCenter: parent.horizontalCenter
                             textFormat: Text.PlainText
-                            text: modelData.name
+                            text: rechargeCard.modelData.name
                             color: Colors.gray
                             font.pixelSize: 18
                             font.bold: true
@@ -113,12 +116,12 @@ Page {
                         Label {
                             anchors.horizontalCenter: parent.horizontalCenter
                             textFormat: Text.PlainText
-                            text: modelData.price
+                            text: rechargeCard.modelData.price
                             color: Colors.gray
                             font.pixelSize: 16
                         }
                     }
-                    onClicked: payState.chosenCard = modelData.name
+                    onClicked: payState.chosenCard = rechargeCard.modelData.name
                 }
             }
         }
@@ -135,6 +138,7 @@ Page {
             Repeater {
                 model: payState.payMethods
                 RadioButton {
+                    required property string modelData
                     // The mark follows the chosen method only.
                     checkable: false
                     autoExclusive: false

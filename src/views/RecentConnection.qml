@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -74,7 +75,7 @@ Column {
                     objectName: "lineCard" + index
 
                     required property int index
-                    required property var modelData
+                    required property lineCard modelData
                     readonly property int elevation: modelData.elevation
 
                     width: 185
@@ -135,39 +136,13 @@ Column {
                             }
                         }
 
-                        // One line: the count always shows, name and region give way (elided).
-                        Row {
-                            id: labelRow
-                            readonly property real room: Math.max(0, width - userCount.implicitWidth)
+                        LineCardLabels {
                             width: parent.width
-                            Label {
-                                id: nameLabel
-                                objectName: "cardName"
-                                width: Math.min(implicitWidth, Math.max(labelRow.room - regionLabel.implicitWidth,
-                                                                        labelRow.room / 2))
-                                elide: Text.ElideRight
-                                textFormat: Text.PlainText
-                                text: card.modelData.name + "-"
-                                color: card.modelData.labelColor
-                            }
-                            Label {
-                                id: regionLabel
-                                objectName: "cardRegion"
-                                width: Math.min(implicitWidth, labelRow.room - nameLabel.width)
-                                elide: Text.ElideRight
-                                textFormat: Text.PlainText
-                                text: card.modelData.region
-                                color: card.modelData.labelColor
-                                font.bold: true
-                            }
-                            Label {
-                                id: userCount
-                                objectName: "cardUserCount"
-                                textFormat: Text.PlainText
-                                text: card.modelData.userCountText
-                                color: card.modelData.userCountColor
-                                font.bold: true
-                            }
+                            name: card.modelData.name
+                            region: card.modelData.region
+                            userCountText: card.modelData.userCountText
+                            labelColor: card.modelData.labelColor
+                            userCountColor: card.modelData.userCountColor
                         }
 
                         Row {

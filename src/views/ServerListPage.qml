@@ -1,8 +1,8 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
-import QtQuick.Layouts
 import Nimbrel
 
 // "节点列表": every line with its user count, name, region and tags, and a "选择" button.
@@ -65,7 +65,7 @@ Page {
             objectName: "serverRow" + index
 
             required property int index
-            required property var modelData
+            required property lineRow modelData
 
             width: ListView.view.width
             height: Math.max(tagFlow.implicitHeight, choose.implicitHeight) + 24

@@ -10,8 +10,6 @@
 #include "utils/global_config.h"
 #include "utils/qm_common.h"
 
-#include <QVariantMap>
-
 namespace {
 void openAddress(const QString& address) {
     if (!AppServices::urlLauncher().openUrl(address))
@@ -22,27 +20,27 @@ void openAddress(const QString& address) {
 MenuScreenState::MenuScreenState(QObject* parent) : QObject(parent) {
 }
 
-const QList<MenuItem>& MenuScreenState::items() {
-    static const QList<MenuItem> all{
-        {QStringLiteral("充值"), QStringLiteral("\ueafb"),
+const QList<MenuScreenState::Item>& MenuScreenState::items() {
+    static const QList<Item> all{
+        {Entry::Recharge, QStringLiteral("充值"), QStringLiteral("\ueafb"),
          [] {
              logLine(QStringLiteral("充值"));
              AppServices::navigator().push(Navigator::kPayRoute);
          }},
         // The addresses are read at the tap: the version check may have replaced the built-in ones.
-        {QStringLiteral("官网"), QStringLiteral("\ue894"),
+        {Entry::Website, QStringLiteral("官网"), QStringLiteral("\ue894"),
          [] {
              openAddress(GlobalConfig::website);
          }},
-        {QStringLiteral("联系方式"), QStringLiteral("\ue8a8"),
+        {Entry::Contact, QStringLiteral("联系方式"), QStringLiteral("\ue8a8"),
          [] {
              openAddress(GlobalConfig::contact);
          }},
-        {QStringLiteral("共享资源"), QStringLiteral("\ue2c8"),
+        {Entry::SharedWebsites, QStringLiteral("共享资源"), QStringLiteral("\ue2c8"),
          [] {
              AppServices::navigator().push(Navigator::kResourcesRoute);
          }},
-        {QStringLiteral("常见问题"), QStringLiteral("\uf02f"),
+        {Entry::Questions, QStringLiteral("常见问题"), QStringLiteral("\uf02f"),
          [] {
              AppServices::navigator().push(Navigator::kAnswerRoute);
          }},
@@ -50,16 +48,16 @@ const QList<MenuItem>& MenuScreenState::items() {
     return all;
 }
 
-QVariantList MenuScreenState::itemsForView() {
+QVariantList MenuScreenState::entriesForView() {
     QVariantList list;
-    for (const MenuItem& item : items())
-        list.append(QVariantMap{{QStringLiteral("title"), item.title}, {QStringLiteral("icon"), item.icon}});
+    for (const Item& item : items())
+        list.append(QVariant::fromValue(MenuEntry{static_cast<int>(item.id), item.title, item.icon}));
     return list;
 }
 
-void MenuScreenState::pushPage(const QString& title) {
-    for (const MenuItem& item : items()) {
-        if (item.title == title) {
+void MenuScreenState::open(int entry) {
+    for (const Item& item : items()) {
+        if (static_cast<int>(item.id) == entry) {
             item.action();
             return;
         }

@@ -4,11 +4,9 @@
 #include "app/log.h"
 #include "app/toast.h"
 #include "platform/url_launcher.h"
-#include "utils/json_text.h"
 #include "service/vpn_service.h"
 #include "utils/http_manager.h"
-
-#include <QVariantMap>
+#include "utils/json_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +42,7 @@ PaymentPageState::PaymentPageState(QObject* parent) : QObject(parent), m_cards(b
 QVariantList PaymentPageState::cardsForView() const {
     QVariantList list;
     for (const RechargeCard& card : m_cards)
-        list.append(QVariantMap{{QStringLiteral("name"), card.name}, {QStringLiteral("price"), card.price}});
+        list.append(QVariant::fromValue(card));
     return list;
 }
 

@@ -10,7 +10,14 @@
 
 // One recharge card: its name, the member of the price reply, the number sent with an order, and
 // the price shown.
+// One card of the recharge page; the view shows its name and price.
 struct RechargeCard {
+    Q_GADGET
+    QML_VALUE_TYPE(rechargeCard)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString price MEMBER price)
+
+public:
     QString name;
     QString priceKey;
     int number = 0;

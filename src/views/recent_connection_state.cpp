@@ -122,11 +122,11 @@ QVariantList RecentConnectionState::cards() const {
     QVariantList list;
     list.reserve(m_serverList.size());
     for (const LineSummary& line : m_serverList)
-        list.append(cardFor(line));
+        list.append(QVariant::fromValue(cardFor(line)));
     return list;
 }
 
-QVariantMap RecentConnectionState::cardFor(const LineSummary& line) const {
+LineCard RecentConnectionState::cardFor(const LineSummary& line) const {
     const bool selected = jsonText(line.id) == m_selectedId;
     const bool connected = m_isOn && selected;
 
@@ -143,20 +143,19 @@ QVariantMap RecentConnectionState::cardFor(const LineSummary& line) const {
         userCountColor = kYellow;
     }
 
-    return {
-        {QStringLiteral("name"), jsonText(line.name)},
-        {QStringLiteral("region"), jsonText(line.region)},
-        {QStringLiteral("userCountText"),
-         QStringLiteral(" [ ") + jsonText(line.userCount) + QStringLiteral("人 ]")},
-        {QStringLiteral("flagSource"), flagFor(line.name)},
-        {QStringLiteral("abnormal"), line.status.isDouble() && line.status.toDouble() == -1},
-        {QStringLiteral("selected"), selected},
-        {QStringLiteral("connected"), connected},
-        {QStringLiteral("cardColor"), cardColor},
-        {QStringLiteral("elevation"), connected ? 3 : 0},
-        {QStringLiteral("labelColor"), labelColor},
-        {QStringLiteral("userCountColor"), userCountColor},
-        {QStringLiteral("markText"), connected ? QStringLiteral("已连接") : QStringLiteral("连接")},
-        {QStringLiteral("markColor"), connected ? kConnectedGreen : (m_isOn ? kBlack : kDarkYellow)},
-    };
+    LineCard card;
+    card.name = jsonText(line.name);
+    card.region = jsonText(line.region);
+    card.userCountText = QStringLiteral(" [ ") + jsonText(line.userCount) + QStringLiteral("人 ]");
+    card.flagSource = flagFor(line.name);
+    card.abnormal = line.status.isDouble() && line.status.toDouble() == -1;
+    card.selected = selected;
+    card.connected = connected;
+    card.cardColor = cardColor;
+    card.elevation = connected ? 3 : 0;
+    card.labelColor = labelColor;
+    card.userCountColor = userCountColor;
+    card.markText = connected ? QStringLiteral("已连接") : QStringLiteral("连接");
+    card.markColor = connected ? kConnectedGreen : (m_isOn ? kBlack : kDarkYellow);
+    return card;
 }

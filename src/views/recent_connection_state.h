@@ -5,8 +5,45 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+// One card of the recommended-lines panel, with its colours for the connection state.
+struct LineCard {
+    Q_GADGET
+    QML_VALUE_TYPE(lineCard)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString region MEMBER region)
+    Q_PROPERTY(QString userCountText MEMBER userCountText)
+    Q_PROPERTY(QUrl flagSource MEMBER flagSource)
+    Q_PROPERTY(bool abnormal MEMBER abnormal)
+    Q_PROPERTY(bool selected MEMBER selected)
+    Q_PROPERTY(bool connected MEMBER connected)
+    Q_PROPERTY(QColor cardColor MEMBER cardColor)
+    Q_PROPERTY(int elevation MEMBER elevation)
+    Q_PROPERTY(QColor labelColor MEMBER labelColor)
+    Q_PROPERTY(QColor userCountColor MEMBER userCountColor)
+    Q_PROPERTY(QString markText MEMBER markText)
+    Q_PROPERTY(QColor markColor MEMBER markColor)
+
+public:
+    QString name;
+    QString region;
+    QString userCountText;
+    QUrl flagSource;
+    // The server marks the line as not working (status -1).
+    bool abnormal = false;
+    bool selected = false;
+    bool connected = false;
+    QColor cardColor;
+    int elevation = 0;
+    QColor labelColor;
+    QColor userCountColor;
+    // "连接" or "已连接".
+    QString markText;
+    QColor markColor;
+};
 
 // The recommended-lines panel's state: every line the server offers as a card, the highlighted
 // line, and the one-tap choice while no connection is open. The cards reach QML with their colours
@@ -26,7 +63,7 @@ public:
     [[nodiscard]] bool isOn() const { return m_isOn; }
     void setIsOn(bool isOn);
     [[nodiscard]] QString selectedId() const { return m_selectedId; }
-    // One map per line, in the server's order (keys: see cardFor in the source).
+    // One LineCard per line, in the server's order.
     [[nodiscard]] QVariantList cards() const;
     [[nodiscard]] QColor headingColor() const;
 
@@ -53,7 +90,7 @@ private:
     void _getDefSelectLine();
     void replaceServerList(const QJsonValue& data);
     void setSelectedId(const QString& id);
-    [[nodiscard]] QVariantMap cardFor(const LineSummary& line) const;
+    [[nodiscard]] LineCard cardFor(const LineSummary& line) const;
 
     bool m_isOn = false;
     QString m_selectedId;

@@ -51,12 +51,9 @@ QVariantList ServerListPageState::rows() const {
     QVariantList rows;
     for (const ServerEntity& line : m_lines) {
         const QString userCount = line.show() ? QString::number(*line.show()) : QString();
-        rows.append(QVariantMap{
-            {QStringLiteral("userCountText"), userCount + QStringLiteral("人")},
-            {QStringLiteral("name"), line.name().value_or(QString())},
-            {QStringLiteral("regionText"), QStringLiteral(" - ") + line.cipher().value_or(QString())},
-            {QStringLiteral("tags"), line.tags()},
-        });
+        rows.append(QVariant::fromValue(
+            LineRow{userCount + QStringLiteral("人"), line.name().value_or(QString()),
+                    QStringLiteral(" - ") + line.cipher().value_or(QString()), line.tags()}));
     }
     return rows;
 }

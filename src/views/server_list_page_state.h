@@ -4,10 +4,27 @@
 
 #include <QJsonValue>
 #include <QObject>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
+
+// One row of the line list page.
+struct LineRow {
+    Q_GADGET
+    QML_VALUE_TYPE(lineRow)
+    Q_PROPERTY(QString userCountText MEMBER userCountText)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString regionText MEMBER regionText)
+    Q_PROPERTY(QStringList tags MEMBER tags)
+
+public:
+    QString userCountText;
+    QString name;
+    QString regionText;
+    QStringList tags;
+};
 
 // The line list page's state: one record per line the server lists, and the "选择" choice that
 // stores the line, tells the home page and closes the page.
@@ -21,7 +38,7 @@ public:
     explicit ServerListPageState(QObject* parent = nullptr);
 
     [[nodiscard]] const std::vector<ServerEntity>& lines() const { return m_lines; }
-    // What each row shows: userCountText, name, regionText, tags.
+    // One LineRow per line, in the server's order.
     [[nodiscard]] QVariantList rows() const;
 
     // The "选择" button of the row at index.

@@ -327,9 +327,11 @@ private slots:
         QVERIFY(settledOn(QStringLiteral("LoginPage")));
         QCOMPARE(GlobalConfig::api, m_server->baseUrl() + QStringLiteral("/ssr"));
         QVERIFY(m_navigation->size() >= 2);
-        QCOMPARE(m_navigation->at(0), (QVariantList{QStringLiteral("replace"), QStringLiteral("/home")}));
+        QCOMPARE(m_navigation->at(0),
+                 (QVariantList{QVariant::fromValue(Navigator::Operation::Replace), QStringLiteral("/home")}));
         // The expired login leaves no page of the session under the login page.
-        QCOMPARE(m_navigation->at(1), (QVariantList{QStringLiteral("resetTo"), QStringLiteral("/login")}));
+        QCOMPARE(m_navigation->at(1), (QVariantList{QVariant::fromValue(Navigator::Operation::ResetTo),
+                                                    QStringLiteral("/login")}));
         QCOMPARE(AppServices::navigator().stack(), QStringList{QStringLiteral("/login")});
         QVERIFY2(!QmCommon::getStorage(GlobalConfig::tokenKey), "the login token is still in use");
         expectKeychainToken(std::nullopt);

@@ -3,16 +3,17 @@
 #include "app/app_services.h"
 #include "app/toast.h"
 
+#include <QMetaEnum>
 #include <QObject>
 #include <QStringList>
 
-// Every toast shown while it lives, as "kind:text".
+// Every toast shown while it lives, as "kind:text" ("loading", "success", "error", "info").
 class ToastRecorder {
 public:
     ToastRecorder() {
         m_connection = QObject::connect(&AppServices::toast(), &Toast::shown,
-                                        [this](const QString& kind, const QString& text) {
-                                            m_shown.append(kind + QLatin1Char(':') + text);
+                                        [this](Toast::Kind kind, const QString& text) {
+                                            m_shown.append(kindName(kind) + QLatin1Char(':') + text);
                                         });
     }
     ~ToastRecorder() { QObject::disconnect(m_connection); }
@@ -23,6 +24,11 @@ public:
     void clear() { m_shown.clear(); }
 
 private:
+    static QString kindName(Toast::Kind kind) {
+        return QString::fromLatin1(QMetaEnum::fromType<Toast::Kind>().valueToKey(static_cast<int>(kind)))
+            .toLower();
+    }
+
     QMetaObject::Connection m_connection;
     QStringList m_shown;
 };

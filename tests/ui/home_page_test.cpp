@@ -191,7 +191,7 @@ private slots:
         auto ui = m_env.openHome();
         QVERIFY(ui);
         QVERIFY(HomeUiEnvironment::connect(*ui));
-        QTRY_VERIFY(!AppServices::toast().isVisible() || AppServices::toast().kind() != "loading");
+        QTRY_VERIFY(!AppServices::toast().isVisible() || AppServices::toast().kind() != Toast::Kind::Loading);
         ToastRecorder toasts;
         m_env.endCore();
 
@@ -242,7 +242,7 @@ private slots:
         auto ui = m_env.openHome();
         QVERIFY(ui);
         QVERIFY(HomeUiEnvironment::connect(*ui));
-        QTRY_VERIFY(!AppServices::toast().isVisible() || AppServices::toast().kind() != "loading");
+        QTRY_VERIFY(!AppServices::toast().isVisible() || AppServices::toast().kind() != Toast::Kind::Loading);
         for (int index : {0, 2}) {
             ToastRecorder toasts;
             UiHarness::click(ui->find(QStringLiteral("lineCard%1").arg(index)));

@@ -119,7 +119,7 @@ private slots:
         // "未收到验证码" asks the server again; it answers that the last mail is too recent.
         UiHarness::click(ui.findText("未收到验证码"));
         QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 15000);
-        QCOMPARE(card->noticeKind(), QString("error"));
+        QCOMPARE(card->noticeKind(), LoginCardState::NoticeKind::Error);
         QVERIFY(card->noticeText().contains("频繁"));
         QCOMPARE(card->form(), LoginCardState::Form::ConfirmSignup);
 

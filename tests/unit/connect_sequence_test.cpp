@@ -56,7 +56,7 @@ private:
         m_state->pressBtn();
         QTRY_COMPARE(m_fixture.server().requestsTo(kInfoPath).size(), before + 1);
         QTRY_VERIFY(log.contains(QStringLiteral("获取v2ray 详情信息")) ||
-                    AppServices::toast().kind() == QLatin1String("error"));
+                    AppServices::toast().kind() == Toast::Kind::Error);
     }
 
     // Waits until the core was started, or failed to, and the placeholder has replaced the

@@ -224,7 +224,8 @@ private slots:
             QCOMPARE(m_fake.calls.size(), 1);
         } else {
             QCOMPARE(notices.count(), 1);
-            QCOMPARE(notices.at(0), (QVariantList{"error", "Error", *result}));
+            QCOMPARE(notices.at(0), (QVariantList{QVariant::fromValue(LoginCardState::NoticeKind::Error),
+                                                  "Error", *result}));
             QVERIFY(m_card->isNoticeVisible());
             m_card->exitAnimationFinished();
             QCOMPARE(completed.count(), 0);
@@ -312,7 +313,7 @@ private slots:
         QCOMPARE(m_fake.lastData.name, QString("new@qq.com"));
         QCOMPARE(m_fake.lastData.password, QString("pass123"));
         m_fake.answer(std::nullopt);
-        QCOMPARE(m_card->noticeKind(), QString("success"));
+        QCOMPARE(m_card->noticeKind(), LoginCardState::NoticeKind::Success);
         QCOMPARE(m_card->noticeTitle(), QString("Success"));
         QCOMPARE(m_card->noticeText(), QString("Account confirmed."));
         QVERIFY(m_card->isExiting());
@@ -333,7 +334,7 @@ private slots:
         m_fake.answer(text);
         QCOMPARE(m_card->form(), Form::ConfirmSignup);
         QVERIFY(!m_card->isExiting());
-        QCOMPARE(m_card->noticeKind(), QString("error"));
+        QCOMPARE(m_card->noticeKind(), LoginCardState::NoticeKind::Error);
         QCOMPARE(m_card->noticeText(), text);
     }
 
@@ -345,11 +346,11 @@ private slots:
         QVERIFY(m_card->isBusy());
         m_fake.answer(std::nullopt);
         QCOMPARE(m_card->noticeText(), QString("resent"));
-        QCOMPARE(m_card->noticeKind(), QString("success"));
+        QCOMPARE(m_card->noticeKind(), LoginCardState::NoticeKind::Success);
         m_card->resendCode();
         m_fake.answer(QString("too often"));
         QCOMPARE(m_card->noticeText(), QString("too often"));
-        QCOMPARE(m_card->noticeKind(), QString("error"));
+        QCOMPARE(m_card->noticeKind(), LoginCardState::NoticeKind::Error);
         QCOMPARE(m_card->form(), Form::ConfirmSignup);
     }
 
@@ -369,7 +370,7 @@ private slots:
 
         m_card->submit();
         m_fake.answer(std::nullopt);
-        QCOMPARE(m_card->noticeKind(), QString("success"));
+        QCOMPARE(m_card->noticeKind(), LoginCardState::NoticeKind::Success);
         QCOMPARE(m_card->noticeText(), QString("recovered"));
         QCOMPARE(m_card->form(), Form::Login);
         QVERIFY(!m_card->isExiting());

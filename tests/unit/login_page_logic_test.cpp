@@ -155,7 +155,7 @@ private slots:
         if (form == "recover")
             m_card->showRecoverForm();
         submit();
-        QCOMPARE(m_card->noticeKind(), QString("error"));
+        QCOMPARE(m_card->noticeKind(), LoginCardState::NoticeKind::Error);
         QCOMPARE(m_card->noticeText(), QString("网络错误，请稍后重试"));
         QVERIFY(m_card->linksEnabled());
     }

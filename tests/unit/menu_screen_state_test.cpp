@@ -32,7 +32,7 @@ private slots:
     }
 
     void entriesInOrder() {
-        const QList<MenuItem>& items = MenuScreenState::items();
+        const QList<MenuScreenState::Item>& items = MenuScreenState::items();
         const QList<QPair<QString, QString>> expected{{"充值", "\ueafb"},
                                                       {"官网", "\ue894"},
                                                       {"联系方式", "\ue8a8"},
@@ -43,31 +43,36 @@ private slots:
             QCOMPARE(items.at(i).title, expected.at(i).first);
             QCOMPARE(items.at(i).icon, expected.at(i).second);
         }
-        QCOMPARE(MenuScreenState::itemsForView().size(), 5);
+        QCOMPARE(MenuScreenState::entriesForView().size(), 5);
+        const auto shown = MenuScreenState::entriesForView().at(1).value<MenuEntry>();
+        QCOMPARE(shown.id, static_cast<int>(MenuScreenState::Entry::Website));
+        QCOMPARE(shown.title, QString("官网"));
     }
 
-    void pushPage_data() {
-        QTest::addColumn<QString>("title");
+    void openEntry_data() {
+        using Entry = MenuScreenState::Entry;
+        QTest::addColumn<int>("entry");
         QTest::addColumn<QStringList>("stack");
         QTest::addColumn<QStringList>("opened");
         QTest::addColumn<QStringList>("log");
         const QStringList start{"/"};
-        QTest::newRow("充值") << "充值" << QStringList{"/", "/pay"} << QStringList{} << QStringList{"充值"};
-        QTest::newRow("官网") << "官网" << start << QStringList{QString::fromUtf8(build_settings::website)}
-                              << QStringList{};
-        QTest::newRow("联系方式") << "联系方式" << start
+        QTest::newRow("充值") << int(Entry::Recharge) << QStringList{"/", "/pay"} << QStringList{}
+                              << QStringList{"充值"};
+        QTest::newRow("官网") << int(Entry::Website) << start
+                              << QStringList{QString::fromUtf8(build_settings::website)} << QStringList{};
+        QTest::newRow("联系方式") << int(Entry::Contact) << start
                                   << QStringList{QString::fromUtf8(build_settings::contact)} << QStringList{};
-        QTest::newRow("共享资源") << "共享资源" << QStringList{"/", "/resources"} << QStringList{}
+        QTest::newRow("共享资源") << int(Entry::SharedWebsites) << QStringList{"/", "/resources"}
+                                  << QStringList{} << QStringList{};
+        QTest::newRow("常见问题") << int(Entry::Questions) << QStringList{"/", "/answer"} << QStringList{}
                                   << QStringList{};
-        QTest::newRow("常见问题") << "常见问题" << QStringList{"/", "/answer"} << QStringList{}
-                                  << QStringList{};
-        QTest::newRow("unknown title") << "退出" << start << QStringList{} << QStringList{};
+        QTest::newRow("a number that is no entry") << 99 << start << QStringList{} << QStringList{};
     }
-    void pushPage() {
-        QFETCH(QString, title);
+    void openEntry() {
+        QFETCH(int, entry);
         LogCapture log;
         MenuScreenState menu;
-        menu.pushPage(title);
+        menu.open(entry);
         QTEST(AppServices::navigator().stack(), "stack");
         QTEST(m_launcher->opened, "opened");
         QTEST(log.lines(), "log");
@@ -76,9 +81,9 @@ private slots:
     void websiteIsReadAtTheTap() {
         MenuScreenState menu;
         const QString builtIn = GlobalConfig::website;
-        menu.pushPage("官网");
+        menu.open(int(MenuScreenState::Entry::Website));
         GlobalConfig::website = "https://server-said.example/";
-        menu.pushPage("官网");
+        menu.open(int(MenuScreenState::Entry::Website));
         QCOMPARE(m_launcher->opened, (QStringList{builtIn, "https://server-said.example/"}));
     }
 

@@ -197,7 +197,7 @@ private slots:
         AppServices::window().notify(QStringLiteral("close"));
         DialogKit& dialog = AppServices::dialogs();
         QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.kind(), QString("confirm"));
+        QCOMPARE(dialog.kind(), DialogKit::Kind::Confirm);
         QCOMPARE(dialog.title(), QString("确定退出吗？"));
         QCOMPARE(dialog.text(), QString());
         QCOMPARE(dialog.cancelText(), QString("取消"));
@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(kit.isVisible(), dialog);
         if (!dialog)
             return;
-        QCOMPARE(kit.kind(), QString("single"));
+        QCOMPARE(kit.kind(), DialogKit::Kind::Single);
         QCOMPARE(kit.title(), QString());
         QCOMPARE(kit.text(), dialogText);
         QCOMPARE(kit.okText(), QString("更新"));

@@ -3,6 +3,7 @@
 #include "app/toast.h"
 #include "entity/event_bus.h"
 #include "entity/line_select_event.h"
+#include "support/gadget_fields.h"
 #include "support/scripted_server.h"
 #include "support/toast_recorder.h"
 #include "ui/home_fakes.h"
@@ -32,7 +33,7 @@ const QByteArray kThreeLines = R"([
 ])";
 
 QVariantMap card(const RecentConnectionState& state, int index) {
-    return state.cards().at(index).toMap();
+    return gadgetFields(state.cards().at(index));
 }
 
 QColor argb(QRgb value) {
@@ -99,7 +100,7 @@ private slots:
         QVERIFY(state);
         QCOMPARE(state->selectedId(), QString());
         for (const QVariant& each : state->cards())
-            QVERIFY(!each.toMap().value("selected").toBool());
+            QVERIFY(!gadgetFields(each).value("selected").toBool());
     }
 
     void cardLook_data() {
@@ -228,7 +229,7 @@ private slots:
         QVERIFY(state);
         QList<bool> abnormal;
         for (const QVariant& each : state->cards())
-            abnormal.append(each.toMap().value("abnormal").toBool());
+            abnormal.append(gadgetFields(each).value("abnormal").toBool());
         QCOMPARE(abnormal, QList<bool>({true, false, false, false}));
         // An out-of-order line can still be chosen.
         state->chooseCard(0);
@@ -246,7 +247,7 @@ private slots:
         QVERIFY(state);
         QStringList flags;
         for (const QVariant& each : state->cards())
-            flags.append(each.toMap().value("flagSource").toUrl().fileName());
+            flags.append(gadgetFields(each).value("flagSource").toUrl().fileName());
         QCOMPARE(flags, QStringList({"日本.png", "placeholder.png", "placeholder.png", "placeholder.png",
                                      "placeholder.png"}));
     }

@@ -3,6 +3,7 @@
 #include "entity/event_bus.h"
 #include "entity/line_select_event.h"
 #include "support/connection_without_core.h"
+#include "support/gadget_fields.h"
 #include "support/log_capture.h"
 #include "support/recording_system_proxy.h"
 #include "support/scripted_server.h"
@@ -52,7 +53,7 @@ private:
     }
 
     static QVariantMap row(const ServerListPageState& state, int index) {
-        return state.rows().at(index).toMap();
+        return gadgetFields(state.rows().at(index));
     }
 
 private slots:

@@ -44,7 +44,7 @@ void start(const QString& operation, QObject* context, CallerView& view) {
     auto record = [&view](const QJsonValue& value) {
         view.called = true;
         view.received = compact(value);
-        view.busyShownAtCallback = AppServices::toast().kind() == QLatin1String("loading");
+        view.busyShownAtCallback = AppServices::toast().kind() == Toast::Kind::Loading;
     };
     const QStringList parts = operation.split(QLatin1Char(':'));
     const QString name = parts.first();
@@ -226,7 +226,7 @@ private slots:
         if (view.called)
             QVERIFY2(!view.busyShownAtCallback, "the busy indicator is dismissed before the callback");
         // Only an error toast may stay; a busy indicator never does.
-        QVERIFY(AppServices::toast().kind() != QLatin1String("loading"));
+        QVERIFY(AppServices::toast().kind() != Toast::Kind::Loading);
         QCOMPARE(log.contains("连接报错"), operation == "linkData" && received == "<none>");
     }
 
