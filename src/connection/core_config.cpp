@@ -72,7 +72,7 @@ QString valueText(const Json* value) {
 
 } // namespace
 
-void loadNewJsonData(const std::optional<QString>& configTemplate, const QString& value) {
+void writeCoreConfig(const std::optional<QString>& configTemplate, const QString& value) {
     if (!configTemplate)
         return;
     QElapsedTimer elapsed;
@@ -90,7 +90,7 @@ void loadNewJsonData(const std::optional<QString>& configTemplate, const QString
     logLine(QStringLiteral("写入路径: ") + path);
 }
 
-void loadJsonData() {
+void resetLinkConfig() {
     logLine(QStringLiteral("传入数据 ================================> ") + kLinkAddress);
     logLine(QString::number(kLinkPort));
     const QString path = AppPaths::join({QStringLiteral("link"), QStringLiteral("config.json")});

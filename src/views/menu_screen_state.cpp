@@ -8,7 +8,7 @@
 #include "connection/connection.h"
 #include "platform/url_launcher.h"
 #include "utils/global_config.h"
-#include "utils/qm_common.h"
+#include "utils/preference_store.h"
 
 namespace {
 void openAddress(const QString& address) {
@@ -65,7 +65,7 @@ void MenuScreenState::open(int entry) {
 }
 
 void MenuScreenState::logout() {
-    QmCommon::removeStorage(GlobalConfig::tokenKey);
+    PreferenceStore::remove(GlobalConfig::tokenKey);
     logLine(QStringLiteral("退出中..."));
     AppServices::connection().disconnect(Connection::Reason::LoggingOut);
     AppServices::window().setPreventClose(false);

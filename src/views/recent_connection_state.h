@@ -87,7 +87,7 @@ private:
         QJsonValue status;
     };
 
-    void _getDefSelectLine();
+    void loadSelectedLine();
     void replaceServerList(const QJsonValue& data);
     void setSelectedId(const QString& id);
     [[nodiscard]] LineCard cardFor(const LineSummary& line) const;

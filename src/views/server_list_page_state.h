@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entity/server_entity.h"
+#include "entity/line_record.h"
 
 #include <QJsonValue>
 #include <QObject>
@@ -37,7 +37,7 @@ public:
     // Set-up: requests the lines once.
     explicit ServerListPageState(QObject* parent = nullptr);
 
-    [[nodiscard]] const std::vector<ServerEntity>& lines() const { return m_lines; }
+    [[nodiscard]] const std::vector<LineRecord>& lines() const { return m_lines; }
     // One LineRow per line, in the server's order.
     [[nodiscard]] QVariantList rows() const;
 
@@ -50,9 +50,9 @@ signals:
     void linesChanged();
 
 private:
-    void _getLines();
+    void loadLines();
     void appendLines(const QJsonValue& data);
     [[nodiscard]] QString linesText() const;
 
-    std::vector<ServerEntity> m_lines;
+    std::vector<LineRecord> m_lines;
 };

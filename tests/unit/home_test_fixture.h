@@ -11,7 +11,7 @@
 #include "unit/port10809_lock.h"
 #include "utils/global_config.h"
 #include "utils/http_manager.h"
-#include "utils/qm_common.h"
+#include "utils/preference_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +41,8 @@ public:
         QVERIFY(m_configHome.isValid());
         qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
         QVERIFY(m_server.listen());
-        GlobalConfig::api = m_server.baseUrl() + QStringLiteral("/ssr");
-        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::api);
+        GlobalConfig::baseUrl = m_server.baseUrl() + QStringLiteral("/ssr");
+        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
     }
 
     // Before each case: fresh UI services, flags, base directory and fakes.
@@ -59,7 +59,7 @@ public:
         AppServices::setConnection(m_connection);
         AppServices::resetUi();
         GlobalConfig::reset();
-        GlobalConfig::api = m_server.baseUrl() + QStringLiteral("/ssr");
+        GlobalConfig::baseUrl = m_server.baseUrl() + QStringLiteral("/ssr");
         auto proxy = std::make_unique<RecordingSystemProxy>();
         m_proxy = proxy.get();
         AppServices::setSystemProxy(std::move(proxy));
@@ -67,7 +67,7 @@ public:
         m_base = std::make_unique<QTemporaryDir>();
         QVERIFY(m_base->isValid());
         AppPaths::setBaseDirectory(m_base->path());
-        QmCommon::removeStorage(GlobalConfig::defLineId);
+        PreferenceStore::remove(GlobalConfig::selectedLineIdKey);
     }
 
     ScriptedServer& server() { return m_server; }
