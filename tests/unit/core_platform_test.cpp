@@ -101,6 +101,27 @@ private slots:
         second->kill();
         second->waitForFinished(5000);
     }
+
+    // A core killed with its client ends, but keeps its id until someone reaps it (in a container
+    // whose first process never does, for as long as it runs): it is not running any more.
+    void anEndedProcessNotYetReapedIsNotRunning() {
+        // The shell's child ends; the program the shell turns into never waits for it.
+        QProcess parent;
+        parent.start("sh", {"-c", "sleep 0.01 & exec sleep 60"});
+        QVERIFY(parent.waitForStarted(5000));
+        const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(parent.processId());
+        qint64 zombie = 0;
+        QTRY_VERIFY([&] {
+            QFile file(children);
+            zombie = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(zombie));
+            return zombie > 0 && stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+        }());
+        QVERIFY(core_platform::processIdentity(zombie).empty());
+        QCOMPARE(core_platform::endProcess(zombie, "any/1"), core_platform::EndResult::NotRunning);
+        parent.kill();
+        parent.waitForFinished(5000);
+    }
 };
 
 QTEST_GUILESS_MAIN(CorePlatformTest)

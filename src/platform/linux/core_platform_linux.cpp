@@ -48,19 +48,22 @@ std::optional<std::int64_t> pidOfDirectory(const std::filesystem::path& director
 
 // Field 22 of /proc/<pid>/stat: when the process started, in clock ticks after the boot. The
 // command name before it (field 2) is in parentheses and may itself hold spaces and parentheses.
+// Empty for a process that has ended and waits to be reaped (field 3, its state, Z or X): it runs
+// nothing any more and only keeps its id for a moment.
 std::string startTimeOfStat(const std::string& stat) {
     const std::size_t nameEnd = stat.rfind(')');
     if (nameEnd == std::string::npos)
         return {};
     std::size_t at = nameEnd + 1;
-    // Fields 3 to 21 go before it.
     for (int field = 3; field <= 22; ++field) {
         at = stat.find_first_not_of(' ', at);
         if (at == std::string::npos)
             return {};
         const std::size_t end = std::min(stat.find(' ', at), stat.size());
+        const std::string value = stat.substr(at, end - at);
+        if (field == 3 && (value == "Z" || value == "X"))
+            return {};
         if (field == 22) {
-            const std::string value = stat.substr(at, end - at);
             const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
             return digits ? value : std::string();
         }
