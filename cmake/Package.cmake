@@ -78,11 +78,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME nimbrel)
-# The core (Debian's V2Ray); the window system plug-in and the QML modules Qt loads at run time;
-# the tools that change the system proxy (gsettings with its proxy schema, dbus-send); a font for
-# the Chinese texts.
+# The core (Debian's V2Ray); the QML modules, the desktop's credential store library (libsecret)
+# and the cursor theme library that Qt and the keychain load at run time; the tools that change the
+# system proxy (gsettings with its proxy schema, dbus-send); a font for the Chinese texts.
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS
-    "v2ray, qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtquick-layouts, libglib2.0-bin, gsettings-desktop-schemas, dbus-bin, fonts-wqy-microhei | fonts-noto-cjk")
+    "v2ray, libsecret-1-0, libxcursor1, qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtquick-layouts, libglib2.0-bin, gsettings-desktop-schemas, dbus-bin, fonts-wqy-microhei | fonts-noto-cjk")
 # Keeps the login token; without one the user signs in at every start.
 set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "gnome-keyring")
 string(CONCAT CPACK_COMPONENT_CLIENT_DESCRIPTION

@@ -1,5 +1,6 @@
 # Run by CPack after installing into its staging folder: strips every program there the way
 # Debian's own packages are stripped (dh_strip), symbols and the .comment and .note sections.
+cmake_policy(SET CMP0009 NEW)
 file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_DIRECTORY}/*")
 foreach(file IN LISTS staged)
     if(IS_SYMLINK "${file}")
