@@ -54,7 +54,7 @@ void Connection::connect(const LineCredentials& credentials) {
     retireCurrentRun();
     setState(State::Connecting);
     ++m_configNumber;
-    core_config::loadNewJsonData(credentials.configTemplate, credentials.userId);
+    core_config::writeCoreConfig(credentials.configTemplate, credentials.userId);
     pointProxyAtCore();
     logLine(QStringLiteral("启动exe文件中111====================================================>>>>"));
     m_startTimer.start(m_startDelayMs);
@@ -143,7 +143,7 @@ void Connection::disconnect(Reason reason, std::function<void()> done) {
     retireCurrentRun();
     setState(m_ending.empty() ? State::Off : State::Disconnecting);
     if (reason == Reason::WindowClosing)
-        core_config::loadJsonData();
+        core_config::resetLinkConfig();
     const std::function<void()> stepDone = afterSteps(3, std::move(done));
     endCoresOfEarlierRuns([stepDone](bool) { stepDone(); });
     if (proxyMayBeOurs)
@@ -220,7 +220,7 @@ void Connection::schedulePlaceholder(int delayMs) {
     // has written its own configuration meanwhile (its own placeholder follows).
     QTimer::singleShot(delayMs, this, [this, number = m_configNumber] {
         if (number == m_configNumber)
-            core_config::loadNewJsonData(core_config::kPlaceholderTemplate, core_config::kPlaceholderValue);
+            core_config::writeCoreConfig(core_config::kPlaceholderTemplate, core_config::kPlaceholderValue);
     });
 }
 

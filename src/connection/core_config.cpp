@@ -80,7 +80,7 @@ QString valueText(const Json* value) {
 
 } // namespace
 
-void loadNewJsonData(const std::optional<QString>& configTemplate, const QString& value) {
+void writeCoreConfig(const std::optional<QString>& configTemplate, const QString& value) {
     if (!configTemplate)
         return;
     QElapsedTimer elapsed;
@@ -96,7 +96,7 @@ void loadNewJsonData(const std::optional<QString>& configTemplate, const QString
     logLine(QStringLiteral("写入路径: ") + path);
 }
 
-void loadJsonData() {
+void resetLinkConfig() {
     logLine(QStringLiteral("传入数据 ================================> ") + kLinkAddress);
     logLine(QString::number(kLinkPort));
     // The user's copy, or the shipped file the first time.

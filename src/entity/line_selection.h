@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class ServerEntity;
+class LineRecord;
 
 // Stores the chosen line in the preference store: "defLine", "defLineId", "defRegion", written in
 // that order. region is the whole "defRegion" text: the line's name, "-", its region.
@@ -10,4 +10,4 @@ void storeLineSelection(const QString& line, const QString& lineId, const QStrin
 
 // The same from a line record: host, id as decimal text, name + "-" + cipher (absent values as
 // empty text).
-void storeLineSelection(const ServerEntity& server);
+void storeLineSelection(const LineRecord& server);

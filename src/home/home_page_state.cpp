@@ -11,7 +11,7 @@
 #include "utils/global_config.h"
 #include "utils/http_manager.h"
 #include "utils/json_text.h"
-#include "utils/qm_common.h"
+#include "utils/preference_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,15 +59,15 @@ void HomePageState::initialize() {
     AppServices::window().setPreventClose(true);
 }
 
-void HomePageState::pressBtn() {
+void HomePageState::pressPowerButton() {
     if (isOn())
-        disconnectRoad();
+        disconnectLine();
     else
-        connectRoad();
+        connectSelectedLine();
 }
 
-void HomePageState::connectRoad() {
-    const std::optional<QString> lineId = QmCommon::getStorage(GlobalConfig::defLineId);
+void HomePageState::connectSelectedLine() {
+    const std::optional<QString> lineId = PreferenceStore::read(GlobalConfig::selectedLineIdKey);
     if (!lineId) {
         AppServices::toast().showError(QStringLiteral("请先选择加速线路！"));
         return;
@@ -101,7 +101,7 @@ void HomePageState::onCredentials(const QJsonObject& envelope) {
         m_connection->connect(*credentials);
 }
 
-void HomePageState::disconnectRoad() {
+void HomePageState::disconnectLine() {
     AppServices::toast().showInfo(kClosing);
     logLine(kClosing);
     m_connection->disconnect(Connection::Reason::Toggled);
@@ -119,7 +119,7 @@ void HomePageState::checkLink() {
         // Only the text "1" ends the link; the number 1 does not.
         if (code.isString() && code.toString() == QLatin1String("1") && isOn()) {
             logLine(QStringLiteral("关闭"));
-            pressBtn();
+            pressPowerButton();
         }
     });
 }

@@ -8,13 +8,13 @@
 #include "utils/server_discovery.h"
 
 LoadingScreenState::LoadingScreenState(QObject* parent) : QObject(parent) {
-    _startLoading();
+    startLoading();
 }
 
-void LoadingScreenState::_startLoading() {
+void LoadingScreenState::startLoading() {
     logLine(QStringLiteral("进入loading页面 =============================="));
-    discovery::pingHm(this, [this] {
-        if (discovery::isConnected)
+    discovery::probeCandidates(this, [this] {
+        if (discovery::serverFound)
             AppServices::navigator().replace(Navigator::kHomeRoute);
         else
             setLoadFailed(true);
@@ -23,7 +23,7 @@ void LoadingScreenState::_startLoading() {
 
 void LoadingScreenState::retry() {
     setLoadFailed(false);
-    _startLoading();
+    startLoading();
 }
 
 void LoadingScreenState::contactUs() {

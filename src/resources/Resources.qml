@@ -72,7 +72,7 @@ Page {
         objectName: "websiteList"
         anchors.fill: parent
         visible: !resourcesState.empty
-        model: resourcesState.users
+        model: resourcesState.websites
         clip: true
 
         delegate: Item {
@@ -81,7 +81,7 @@ Page {
             required property string name
             required property string url
             required property string picture
-            required property bool isFollowedByMe
+            required property bool isOpened
 
             width: ListView.view.width
             height: 84
@@ -130,11 +130,11 @@ Page {
                 height: 35
                 topInset: 0
                 bottomInset: 0
-                text: row.isFollowedByMe ? "back" : "go！"
+                text: row.isOpened ? "back" : "go！"
                 background: Rectangle {
                     radius: 6
-                    color: row.isFollowedByMe ? "#2196F3" : "transparent"
-                    border.width: row.isFollowedByMe ? 0 : 1
+                    color: row.isOpened ? "#2196F3" : "transparent"
+                    border.width: row.isOpened ? 0 : 1
                     border.color: "#9E9E9E"
                     Behavior on color { ColorAnimation { duration: 300 } }
                     Behavior on border.width { NumberAnimation { duration: 300 } }

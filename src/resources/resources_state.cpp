@@ -4,8 +4,8 @@
 #include "app/log.h"
 #include "app/toast.h"
 #include "platform/url_launcher.h"
-#include "utils/json_text.h"
 #include "utils/http_manager.h"
+#include "utils/json_text.h"
 
 #include <QJsonArray>
 
@@ -30,12 +30,12 @@ void ResourcesState::addEntries(const QJsonObject& envelope) {
     logLine(QStringLiteral("版本信息：") + jsonText(envelope));
     const QJsonArray data = envelope.value(QStringLiteral("data")).toArray();
     for (const QJsonValue& element : data) {
-        std::optional<User> user = User::fromJson(element);
-        if (!user) {
+        std::optional<SharedWebsite> website = SharedWebsite::fromJson(element);
+        if (!website) {
             logLine(QStringLiteral("website entry skipped: name, url or imageUrl missing"));
             continue;
         }
-        auto entry = std::make_shared<User>(std::move(*user));
+        auto entry = std::make_shared<SharedWebsite>(std::move(*website));
         m_full.push_back(entry);
         if (!m_filtered)
             m_shown.append(entry);
@@ -44,21 +44,21 @@ void ResourcesState::addEntries(const QJsonObject& envelope) {
 
 void ResourcesState::onSearch(const QString& text) {
     const QString needle = text.toLower();
-    UserList matches;
-    for (const std::shared_ptr<User>& user : m_full) {
-        if (user->name.toLower().contains(needle))
-            matches.push_back(user);
+    WebsiteList matches;
+    for (const std::shared_ptr<SharedWebsite>& website : m_full) {
+        if (website->name.toLower().contains(needle))
+            matches.push_back(website);
     }
     m_filtered = true;
     m_shown.reset(std::move(matches));
 }
 
 void ResourcesState::tap(int row) {
-    const std::shared_ptr<User> user = m_shown.at(row);
-    if (!user)
+    const std::shared_ptr<SharedWebsite> website = m_shown.at(row);
+    if (!website)
         return;
-    user->isFollowedByMe = !user->isFollowedByMe;
+    website->isOpened = !website->isOpened;
     m_shown.refresh(row);
-    if (!AppServices::urlLauncher().openUrl(user->url))
+    if (!AppServices::urlLauncher().openUrl(website->url))
         AppServices::toast().showError(QStringLiteral("无法打开该网站"));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resources/user_list_model.h"
+#include "resources/website_list_model.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -11,7 +11,7 @@
 class ResourcesState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(UserListModel* users READ users CONSTANT)
+    Q_PROPERTY(WebsiteListModel* websites READ websites CONSTANT)
     Q_PROPERTY(bool empty READ isEmpty NOTIFY shownChanged)
 
 public:
@@ -20,10 +20,10 @@ public:
     explicit ResourcesState(QObject* parent = nullptr);
 
     // The shown list.
-    [[nodiscard]] UserListModel* users() { return &m_shown; }
+    [[nodiscard]] WebsiteListModel* websites() { return &m_shown; }
     [[nodiscard]] bool isEmpty() const { return m_shown.rowCount() == 0; }
     // Every entry of the last reply, in reply order.
-    [[nodiscard]] const UserList& fullList() const { return m_full; }
+    [[nodiscard]] const WebsiteList& fullList() const { return m_full; }
 
     // Page start: asks for the website list.
     Q_INVOKABLE void initialize();
@@ -39,8 +39,8 @@ private:
     void findWebsiteList();
     void addEntries(const QJsonObject& envelope);
 
-    UserList m_full;
-    UserListModel m_shown;
+    WebsiteList m_full;
+    WebsiteListModel m_shown;
     // Until the first search the shown list is the full list itself; from then on a filtered copy.
     bool m_filtered = false;
 };

@@ -17,7 +17,7 @@ QStringList splitCandidates(const QString& text) {
 }
 } // namespace
 
-QString GlobalConfig::api = GlobalConfig::defaultApi();
+QString GlobalConfig::baseUrl = GlobalConfig::defaultBaseUrl();
 QString GlobalConfig::website = QString::fromUtf8(build_settings::website);
 QString GlobalConfig::contact = QString::fromUtf8(build_settings::contact);
 
@@ -26,7 +26,7 @@ EventBus& GlobalConfig::eventBus() {
     return *bus;
 }
 
-QStringList& GlobalConfig::apis() {
+QStringList& GlobalConfig::candidateUrls() {
     static QStringList candidates = [] {
         const QByteArray overridden = qgetenv("NIMBREL_API_CANDIDATES");
         const QStringList fromEnvironment = splitCandidates(QString::fromUtf8(overridden));
@@ -36,8 +36,8 @@ QStringList& GlobalConfig::apis() {
     return candidates;
 }
 
-QString GlobalConfig::defaultApi() {
-    const QStringList& candidates = apis();
+QString GlobalConfig::defaultBaseUrl() {
+    const QStringList& candidates = candidateUrls();
     if (candidates.isEmpty())
         return QString();
     return candidates.at(std::min<qsizetype>(2, candidates.size() - 1)) + QStringLiteral("/ssr");
@@ -45,7 +45,7 @@ QString GlobalConfig::defaultApi() {
 
 void GlobalConfig::reset() {
     isDebug = true;
-    api = defaultApi();
+    baseUrl = defaultBaseUrl();
     website = QString::fromUtf8(build_settings::website);
     contact = QString::fromUtf8(build_settings::contact);
 }

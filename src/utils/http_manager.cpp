@@ -7,7 +7,7 @@
 #include "utils/backend_events.h"
 #include "utils/global_config.h"
 #include "utils/json_text.h"
-#include "utils/qm_common.h"
+#include "utils/preference_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -130,7 +130,7 @@ ReplyOutcome replyOutcome(const QByteArray& body) {
     return {Kind::Success, envelope};
 }
 
-HttpManager::HttpManager() : m_baseUrl(GlobalConfig::api) {
+HttpManager::HttpManager() : m_baseUrl(GlobalConfig::baseUrl) {
     m_defaultHeaders = {
         {"version", GlobalConfig::appVersion.toUtf8()},
         {"client", QByteArray(build_settings::clientHeader)},
@@ -149,11 +149,11 @@ HttpManager& HttpManager::getInstance() {
 
 void HttpManager::get(QObject* context, const QString& path, const QVariantMap& params,
                       SuccessCallback onSuccess, FailureCallback onFailure) {
-    _requstHttp(context, path, std::move(onSuccess), params, std::move(onFailure));
+    sendGet(context, path, std::move(onSuccess), params, std::move(onFailure));
 }
 
-void HttpManager::_requstHttp(QObject* context, const QString& path, SuccessCallback onSuccess,
-                              const QVariantMap& params, FailureCallback onFailure) {
+void HttpManager::sendGet(QObject* context, const QString& path, SuccessCallback onSuccess,
+                          const QVariantMap& params, FailureCallback onFailure) {
     send(Binding(context), "GET", path, params, QByteArray(),
          [this, path, params, onSuccess = std::move(onSuccess),
           onFailure = std::move(onFailure)](const Transfer& t) {
@@ -164,7 +164,7 @@ void HttpManager::_requstHttp(QObject* context, const QString& path, SuccessCall
          });
 }
 
-void HttpManager::_error(const FailureCallback& onFailure, const std::optional<QJsonObject>& failure) {
+void HttpManager::failWith(const FailureCallback& onFailure, const std::optional<QJsonObject>& failure) {
     if (onFailure)
         onFailure(failure);
 }
@@ -189,25 +189,25 @@ void HttpManager::dispatchEnvelope(const QString& path, const QVariantMap& param
         // A captive portal's page, an empty body or a list: a failure, so whatever waits for the
         // answer (a busy overlay, a page) hears of it.
         logLine(QStringLiteral("返回数据无法识别，请求结束: ") + path);
-        _error(onFailure, QJsonObject{{QStringLiteral("statusCode"), QStringLiteral("500")},
-                                      {QStringLiteral("statusText"), kBadAnswerText}});
+        failWith(onFailure, QJsonObject{{QStringLiteral("statusCode"), QStringLiteral("500")},
+                                        {QStringLiteral("statusText"), kBadAnswerText}});
         break;
     case Kind::Null:
-        _error(onFailure, std::nullopt);
+        failWith(onFailure, std::nullopt);
         break;
     case Kind::AuthFailed:
         logLine(QStringLiteral("410==>用户鉴权失败"));
-        _error(onFailure, outcome.envelope);
+        failWith(onFailure, outcome.envelope);
         break;
     case Kind::LoginExpired:
         logLine(QStringLiteral("440==>用户登录信息已过期，请重新登录！"));
-        _error(onFailure, outcome.envelope);
-        QmCommon::removeStorage(GlobalConfig::tokenKey);
+        failWith(onFailure, outcome.envelope);
+        PreferenceStore::remove(GlobalConfig::tokenKey);
         emit BackendEvents::instance().loginExpired();
         break;
     case Kind::ServerError:
         logLine(QStringLiteral("500==>请求失败，服务端异常！"));
-        _error(onFailure, outcome.envelope);
+        failWith(onFailure, outcome.envelope);
         break;
     case Kind::Success:
         if (onSuccess)
@@ -220,7 +220,7 @@ void HttpManager::reportTransportError(const QString& path, const Transfer& tran
                                        const FailureCallback& onFailure) const {
     const QString errorText = transfer.error.value_or(QString());
     if (transfer.timedOut)
-        _error(onFailure, QJsonObject{{QStringLiteral("statusText"), kTimeoutText}});
+        failWith(onFailure, QJsonObject{{QStringLiteral("statusText"), kTimeoutText}});
     if (GlobalConfig::isDebug) {
         logLine(QStringLiteral("请求异常: ") + errorText + QStringLiteral(" [") + transfer.detail +
                 QLatin1Char(']'));
@@ -228,8 +228,8 @@ void HttpManager::reportTransportError(const QString& path, const Transfer& tran
         logLine(QStringLiteral("请求头: ") + defaultHeadersText());
         logLine(QStringLiteral("method: GET"));
     }
-    _error(onFailure, QJsonObject{{QStringLiteral("statusCode"), QStringLiteral("500")},
-                                  {QStringLiteral("statusText"), errorText}});
+    failWith(onFailure, QJsonObject{{QStringLiteral("statusCode"), QStringLiteral("500")},
+                                    {QStringLiteral("statusText"), errorText}});
 }
 
 void HttpManager::login(QObject* context, const QString& email, const QString& passWord,
@@ -295,7 +295,7 @@ AccountResult HttpManager::accountResult(Account account, const Transfer& transf
                 result.error = kBadAnswerText;
                 return result;
             }
-            QmCommon::setStorage(GlobalConfig::tokenKey, token.toString());
+            PreferenceStore::write(GlobalConfig::tokenKey, token.toString());
         }
     } else if (hasStatus(envelope, 500)) {
         const QJsonValue text = envelope.value(QStringLiteral("statusText"));

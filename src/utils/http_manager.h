@@ -1,7 +1,7 @@
 #pragma once
 
 #include "utils/http_exchange.h"
-#include "utils/qm_interceptor.h"
+#include "utils/token_header.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -63,7 +63,7 @@ public:
     // The largest answer body; a larger one ends the request with its failure.
     static constexpr qint64 kMaxReplyBytes = kMaxAnswerBytes;
 
-    // A fresh instance; reads GlobalConfig::api now.
+    // A fresh instance; reads GlobalConfig::baseUrl now.
     HttpManager();
     ~HttpManager() override;
 
@@ -116,9 +116,9 @@ private:
 
     enum class Account { Login, Register, SentMail, RecoverPassword };
 
-    void _requstHttp(QObject* context, const QString& path, SuccessCallback onSuccess,
-                     const QVariantMap& params, FailureCallback onFailure);
-    static void _error(const FailureCallback& onFailure, const std::optional<QJsonObject>& failure);
+    void sendGet(QObject* context, const QString& path, SuccessCallback onSuccess, const QVariantMap& params,
+                 FailureCallback onFailure);
+    static void failWith(const FailureCallback& onFailure, const std::optional<QJsonObject>& failure);
     void dispatchEnvelope(const QString& path, const QVariantMap& params, const QByteArray& body,
                           const SuccessCallback& onSuccess, const FailureCallback& onFailure) const;
     void reportTransportError(const QString& path, const Transfer& transfer,
@@ -138,7 +138,7 @@ private:
 
     QString m_baseUrl;
     QList<QPair<QByteArray, QByteArray>> m_defaultHeaders;
-    QmInterceptor m_interceptor;
+    TokenHeader m_interceptor;
     int m_connectTimeoutMs = kConnectTimeoutMs;
     int m_receiveTimeoutMs = kReceiveTimeoutMs;
     int m_deadlineMs = kDeadlineMs;

@@ -12,7 +12,7 @@
 
 namespace discovery {
 
-bool isConnected = false;
+bool serverFound = false;
 int probeConnectTimeoutMs = 3000;
 int probeReceiveTimeoutMs = 3000;
 int probeDeadlineMs = 10000;
@@ -23,7 +23,7 @@ constexpr int kToastMs = 10000;
 
 void probeFrom(qsizetype index, const QPointer<QObject>& context,
                const std::shared_ptr<std::function<void()>>& done) {
-    const QStringList& candidates = GlobalConfig::apis();
+    const QStringList& candidates = GlobalConfig::candidateUrls();
     auto finish = [context, done] {
         if (context && *done)
             (*done)();
@@ -33,21 +33,21 @@ void probeFrom(qsizetype index, const QPointer<QObject>& context,
         return;
     }
     AppServices::toast().showSuccess(QStringLiteral("连接地址") + QString::number(index + 1), kToastMs);
-    if (isConnected) {
+    if (serverFound) {
         finish();
         return;
     }
-    _checkConnection(candidates.at(index), [index, context, done] { probeFrom(index + 1, context, done); });
+    probeCandidate(candidates.at(index), [index, context, done] { probeFrom(index + 1, context, done); });
 }
 } // namespace
 
-void pingHm(QObject* context, std::function<void()> done) {
+void probeCandidates(QObject* context, std::function<void()> done) {
     logLine(QStringLiteral("执行pingHm==================================================>"));
     probeFrom(0, QPointer<QObject>(context), std::make_shared<std::function<void()>>(std::move(done)));
 }
 
-void _checkConnection(const QString& candidate, std::function<void()> done) {
-    if (isConnected) {
+void probeCandidate(const QString& candidate, std::function<void()> done) {
+    if (serverFound) {
         done();
         return;
     }
@@ -64,10 +64,10 @@ void _checkConnection(const QString& candidate, std::function<void()> done) {
                         requestFailureText(answer.failure, answer.status) + QStringLiteral(" [") +
                         answer.detail + QLatin1Char(']'));
             } else if (answer.status == 200) {
-                if (!isConnected) {
-                    GlobalConfig::api = candidate + QStringLiteral("/ssr");
-                    isConnected = true;
-                    logLine(QStringLiteral("默认请求路径") + GlobalConfig::api);
+                if (!serverFound) {
+                    GlobalConfig::baseUrl = candidate + QStringLiteral("/ssr");
+                    serverFound = true;
+                    logLine(QStringLiteral("默认请求路径") + GlobalConfig::baseUrl);
                 }
             } else {
                 logLine(QStringLiteral("Failed to connect to ") + candidate +

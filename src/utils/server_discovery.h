@@ -7,11 +7,11 @@
 
 class QObject;
 
-// Finding a reachable account server among GlobalConfig::apis(), one candidate after another.
+// Finding a reachable account server among GlobalConfig::candidateUrls(), one candidate after another.
 namespace discovery {
 
-// A candidate has answered; GlobalConfig::api holds its base URL. Set at most once per process.
-extern bool isConnected;
+// A candidate has answered; GlobalConfig::baseUrl holds its base URL. Set at most once per process.
+extern bool serverFound;
 
 // Probe time-outs; settable so tests run fast.
 extern int probeConnectTimeoutMs;
@@ -23,9 +23,9 @@ extern qint64 probeMaxReplyBytes;
 
 // Probes the candidates in order until one answers, then calls done. done is dropped when
 // context is destroyed first.
-void pingHm(QObject* context, std::function<void()> done);
+void probeCandidates(QObject* context, std::function<void()> done);
 
 // Probes one candidate: GET candidate + "/ssr/app/version" on a client of its own.
-void _checkConnection(const QString& candidate, std::function<void()> done);
+void probeCandidate(const QString& candidate, std::function<void()> done);
 
 } // namespace discovery

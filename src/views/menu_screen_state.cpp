@@ -8,7 +8,7 @@
 #include "connection/connection.h"
 #include "platform/url_launcher.h"
 #include "utils/global_config.h"
-#include "utils/qm_common.h"
+#include "utils/preference_store.h"
 
 #include <QVariantMap>
 
@@ -67,7 +67,7 @@ void MenuScreenState::pushPage(const QString& title) {
 }
 
 void MenuScreenState::logout() {
-    QmCommon::removeStorage(GlobalConfig::tokenKey);
+    PreferenceStore::remove(GlobalConfig::tokenKey);
     logLine(QStringLiteral("退出中..."));
     AppServices::connection().disconnect(Connection::Reason::LoggingOut);
     AppServices::window().setPreventClose(false);

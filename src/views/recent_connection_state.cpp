@@ -11,7 +11,7 @@
 #include "service/vpn_service.h"
 #include "utils/global_config.h"
 #include "utils/json_text.h"
-#include "utils/qm_common.h"
+#include "utils/preference_store.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -47,9 +47,9 @@ QUrl flagFor(const QJsonValue& name) {
 
 RecentConnectionState::RecentConnectionState(QObject* parent) : QObject(parent) {
     getServerList();
-    _getDefSelectLine();
+    loadSelectedLine();
     GlobalConfig::eventBus().subscribe<LineSelectEvent>(
-        this, [this](const LineSelectEvent&) { _getDefSelectLine(); });
+        this, [this](const LineSelectEvent&) { loadSelectedLine(); });
 }
 
 void RecentConnectionState::setIsOn(bool isOn) {
@@ -89,8 +89,8 @@ void RecentConnectionState::replaceServerList(const QJsonValue& data) {
     emit cardsChanged();
 }
 
-void RecentConnectionState::_getDefSelectLine() {
-    if (const std::optional<QString> stored = QmCommon::getStorage(GlobalConfig::defLineId))
+void RecentConnectionState::loadSelectedLine() {
+    if (const std::optional<QString> stored = PreferenceStore::read(GlobalConfig::selectedLineIdKey))
         setSelectedId(*stored);
 }
 

@@ -50,7 +50,7 @@ private:
         QJsonValue status;
     };
 
-    void _getDefSelectLine();
+    void loadSelectedLine();
     void replaceServerList(const QJsonValue& data);
     void setSelectedId(const QString& id);
     [[nodiscard]] QVariantMap cardFor(const LineSummary& line) const;

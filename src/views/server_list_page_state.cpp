@@ -14,10 +14,10 @@
 #include <QJsonArray>
 
 ServerListPageState::ServerListPageState(QObject* parent) : QObject(parent) {
-    _getLines();
+    loadLines();
 }
 
-void ServerListPageState::_getLines() {
+void ServerListPageState::loadLines() {
     VpnService::getVpnLines(this, [this](const QJsonValue& data) { appendLines(data); });
 }
 
@@ -27,8 +27,8 @@ void ServerListPageState::appendLines(const QJsonValue& data) {
         return;
     }
     for (const QJsonValue& element : data.toArray()) {
-        std::optional<ServerEntity> line =
-            element.isObject() ? ServerEntity::fromLine(element.toObject()) : std::nullopt;
+        std::optional<LineRecord> line =
+            element.isObject() ? LineRecord::fromLine(element.toObject()) : std::nullopt;
         // A malformed line ends the loading; the lines before it stay listed.
         if (!line) {
             logLine(QStringLiteral("malformed line in the line list; the rest is not shown"));
@@ -42,19 +42,19 @@ void ServerListPageState::appendLines(const QJsonValue& data) {
 
 QString ServerListPageState::linesText() const {
     QStringList parts;
-    for (const ServerEntity& line : m_lines)
+    for (const LineRecord& line : m_lines)
         parts.append(line.toJson());
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 QVariantList ServerListPageState::rows() const {
     QVariantList rows;
-    for (const ServerEntity& line : m_lines) {
-        const QString userCount = line.show() ? QString::number(*line.show()) : QString();
+    for (const LineRecord& line : m_lines) {
+        const QString userCount = line.userCount() ? QString::number(*line.userCount()) : QString();
         rows.append(QVariantMap{
             {QStringLiteral("userCountText"), userCount + QStringLiteral("人")},
             {QStringLiteral("name"), line.name().value_or(QString())},
-            {QStringLiteral("regionText"), QStringLiteral(" - ") + line.cipher().value_or(QString())},
+            {QStringLiteral("regionText"), QStringLiteral(" - ") + line.region().value_or(QString())},
             {QStringLiteral("tags"), line.tags()},
         });
     }
@@ -65,7 +65,7 @@ void ServerListPageState::choose(int index) {
     if (index < 0 || index >= static_cast<int>(m_lines.size()))
         return;
     // A copy: popping the page destroys this state.
-    const ServerEntity line = m_lines.at(static_cast<std::size_t>(index));
+    const LineRecord line = m_lines.at(static_cast<std::size_t>(index));
     logLine(QStringLiteral("select node: ") + line.host().value_or(QString()));
     if (AppServices::connection().isOn()) {
         AppServices::toast().showError(QStringLiteral("当前正在加速中，请先关闭加速！"));

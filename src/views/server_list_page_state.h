@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entity/server_entity.h"
+#include "entity/line_record.h"
 
 #include <QJsonValue>
 #include <QObject>
@@ -20,7 +20,7 @@ public:
     // Set-up: requests the lines once.
     explicit ServerListPageState(QObject* parent = nullptr);
 
-    [[nodiscard]] const std::vector<ServerEntity>& lines() const { return m_lines; }
+    [[nodiscard]] const std::vector<LineRecord>& lines() const { return m_lines; }
     // What each row shows: userCountText, name, regionText, tags.
     [[nodiscard]] QVariantList rows() const;
 
@@ -33,9 +33,9 @@ signals:
     void linesChanged();
 
 private:
-    void _getLines();
+    void loadLines();
     void appendLines(const QJsonValue& data);
     [[nodiscard]] QString linesText() const;
 
-    std::vector<ServerEntity> m_lines;
+    std::vector<LineRecord> m_lines;
 };

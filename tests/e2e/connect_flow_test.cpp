@@ -16,7 +16,7 @@
 #include "unit/port10809_lock.h"
 #include "utils/global_config.h"
 #include "utils/http_manager.h"
-#include "utils/qm_common.h"
+#include "utils/preference_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +74,7 @@ private:
     }
 
     void connectAndWaitForTheCore(LogCapture& log) {
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QTRY_VERIFY_WITH_TIMEOUT(m_state->isOn(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(portAccepts(kCorePort), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -108,8 +108,8 @@ private slots:
 
         // The account server: a chosen line whose credentials carry the template.
         QVERIFY(m_account.listen());
-        GlobalConfig::api = m_account.baseUrl() + "/ssr";
-        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::api);
+        GlobalConfig::baseUrl = m_account.baseUrl() + "/ssr";
+        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
         const QJsonObject data{
             {"ip", "127.0.0.1"},
             {"port", "1"},
@@ -121,7 +121,7 @@ private slots:
                            .toJson(QJsonDocument::Compact));
         m_account.setJson("/ssr/windows/version", R"({"statusCode":200,"data":{"windowsVersion":"0.0.5"}})");
         m_account.setJson("/ssr/ssr-user/linkData", R"({"statusCode":200,"data":{"code":"0"}})");
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
     }
 
     void cleanupTestCase() {
@@ -163,7 +163,7 @@ private slots:
 
         ToastRecorder toasts;
         connectionOnAtIsOn.reset();
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QCOMPARE(toasts.shown(), QStringList{"info:关闭中..."});
         QVERIFY(!m_state->isOn());
         QCOMPARE(connectionOnAtIsOn, std::optional<bool>(false));
@@ -196,7 +196,7 @@ private slots:
         // The next press connects again.
         connectAndWaitForTheCore(log);
         QCOMPARE(fetchThroughProxy(), std::optional<QByteArray>(kPage));
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(kCorePort), 20000);
     }
 

@@ -101,7 +101,7 @@ private slots:
         m_credentials =
             QJsonDocument(QJsonObject{{"statusCode", 200}, {"statusText", "ok"}, {"data", data}}).toJson();
         m_env.server().setJson(HomeUiEnvironment::credentialsPath("1"), m_credentials);
-        QmCommon::setStorage(GlobalConfig::defLineId, "1");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
     }
 
     void cleanup() {

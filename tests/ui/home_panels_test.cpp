@@ -10,7 +10,7 @@
 #include "support/scripted_server.h"
 #include "support/test_main.h"
 #include "ui/page_fixture.h"
-#include "utils/qm_common.h"
+#include "utils/preference_store.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -40,7 +40,7 @@ private slots:
 
     void init() {
         GlobalConfig::reset();
-        GlobalConfig::api = m_server.baseUrl() + "/ssr";
+        GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
         m_launcher = RecordingUrlLauncher::install();
     }
 
@@ -147,13 +147,13 @@ private slots:
         UiHarness ui;
         QQuickItem* menu =
             page_fixture::createItem(ui, "views/MenuScreen.qml", {{"width", 320}, {"height", 820}});
-        QmCommon::setStorage(GlobalConfig::tokenKey, "token-x");
+        PreferenceStore::write(GlobalConfig::tokenKey, "token-x");
         connectWithoutCore(AppServices::connection());
         recording->calls.clear();
         AppServices::window().setPreventClose(true);
         LogCapture log;
         UiHarness::click(ui.find("logoutEntry"));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::nullopt);
+        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::nullopt);
         QCOMPARE(AppServices::connection().isOn(), false);
         QVERIFY(!AppServices::window().isPreventClose());
         QCOMPARE(recording->calls, QStringList{"clear"});

@@ -45,10 +45,10 @@ inline QString refusedUrl() {
 inline void useAccountServer(const QString& baseUrl) {
     discovery::probeConnectTimeoutMs = 200;
     discovery::probeReceiveTimeoutMs = 200;
-    GlobalConfig::apis() = QStringList(5, refusedUrl());
-    GlobalConfig::api = baseUrl + QStringLiteral("/ssr");
+    GlobalConfig::candidateUrls() = QStringList(5, refusedUrl());
+    GlobalConfig::baseUrl = baseUrl + QStringLiteral("/ssr");
     AppServices::setSecretStore(std::make_unique<MemorySecrets>());
-    QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::api);
+    QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
 }
 
 // Waits until the page on top has this objectName and its transition is over.

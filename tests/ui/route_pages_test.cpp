@@ -56,10 +56,10 @@ private slots:
 
     void stepsAskedBeforeTheFirstFrameWaitForIt() {
         // No server: the loading screen stays and asks for nothing itself.
-        const QStringList candidates = GlobalConfig::apis();
-        GlobalConfig::apis() = QStringList(5, page_fixture::refusedUrl());
+        const QStringList candidates = GlobalConfig::candidateUrls();
+        GlobalConfig::candidateUrls() = QStringList(5, page_fixture::refusedUrl());
         UiHarness ui;
-        GlobalConfig::apis() = candidates;
+        GlobalConfig::candidateUrls() = candidates;
         QVERIFY(!ui.window()->property("firstFrameShown").toBool());
         Navigator& navigator = AppServices::navigator();
         navigator.push("/answer");

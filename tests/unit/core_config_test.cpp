@@ -74,7 +74,7 @@ private slots:
     void substitutesTheFirstPlaceholder() {
         QFETCH(QString, configTemplate);
         QFETCH(QString, expected);
-        core_config::loadNewJsonData(configTemplate, QStringLiteral("VALUE"));
+        core_config::writeCoreConfig(configTemplate, QStringLiteral("VALUE"));
         QCOMPARE(QString::fromUtf8(readFile(connectFile())), expected);
     }
 
@@ -83,7 +83,7 @@ private slots:
         writeFile(connectFile(), "older and longer content");
         QVERIFY(QFile::setPermissions(connectFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                          QFileDevice::ReadOther | QFileDevice::ReadGroup));
-        core_config::loadNewJsonData(QStringLiteral("{}"), kSecretId);
+        core_config::writeCoreConfig(QStringLiteral("{}"), kSecretId);
         QCOMPARE(readFile(connectFile()), QByteArray("{}"));
         QCOMPARE(QFile::permissions(connectFile()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(m_user->mode("connect"), 0700);
 
         QVERIFY(QDir(m_user->path("")).removeRecursively());
-        core_config::loadNewJsonData(QStringLiteral("{}"), kSecretId);
+        core_config::writeCoreConfig(QStringLiteral("{}"), kSecretId);
         QVERIFY(QFile::exists(connectFile()));
         QCOMPARE(QFile::permissions(connectFile()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -106,7 +106,7 @@ private slots:
     // may be shared by every user and writable by none.
     void writesIntoTheUsersRuntimeFolderOnly() {
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        core_config::loadNewJsonData(QStringLiteral(R"({"id":"tmpUserId"})"), kSecretId);
+        core_config::writeCoreConfig(QStringLiteral(R"({"id":"tmpUserId"})"), kSecretId);
         QCOMPARE(connectFile(), runtime + QStringLiteral("/Nimbrel/connect/config.json"));
         QVERIFY(QFile::exists(connectFile()));
         QVERIFY(!QFileInfo::exists(m_base->filePath("connect")));
@@ -123,7 +123,7 @@ private slots:
         QVERIFY(watch >= 0);
         QVERIFY(::inotify_add_watch(watch, QFile::encodeName(m_user->path("connect")).constData(),
                                     IN_CREATE | IN_ATTRIB) >= 0);
-        core_config::loadNewJsonData(QStringLiteral("{}"), kSecretId);
+        core_config::writeCoreConfig(QStringLiteral("{}"), kSecretId);
         ::umask(umaskBefore);
         QStringList events;
         alignas(inotify_event) char buffer[4096];
@@ -144,7 +144,7 @@ private slots:
 
     void logsTimeAndPathButNeverTheContent() {
         LogCapture log;
-        core_config::loadNewJsonData(QStringLiteral(R"({"secretTemplate":"tmpUserId"})"), kSecretId);
+        core_config::writeCoreConfig(QStringLiteral(R"({"secretTemplate":"tmpUserId"})"), kSecretId);
         QCOMPARE(log.lines().size(), 2);
         QVERIFY(QRegularExpression(QStringLiteral("^写入配置文件耗时: \\d+ ms$"))
                     .match(log.lines().at(0))
@@ -157,7 +157,7 @@ private slots:
     void anAbsentTemplateWritesAndLogsNothing() {
         writeFile(connectFile(), "before");
         LogCapture log;
-        core_config::loadNewJsonData(std::nullopt, kSecretId);
+        core_config::writeCoreConfig(std::nullopt, kSecretId);
         QCOMPARE(readFile(connectFile()), QByteArray("before"));
         QVERIFY(log.lines().isEmpty());
     }
@@ -166,15 +166,15 @@ private slots:
         // A file where the directory should be.
         writeFile(m_user->path("connect"), "in the way");
         LogCapture log;
-        core_config::loadNewJsonData(QStringLiteral("{}"), kSecretId);
+        core_config::writeCoreConfig(QStringLiteral("{}"), kSecretId);
         QCOMPARE(readFile(m_user->path("connect")), QByteArray("in the way"));
         QVERIFY(log.contains(QStringLiteral("Could not create the directory of ") + connectFile()));
         QVERIFY(!log.contains(QStringLiteral("写入路径")));
     }
 
     void placeholderReplacesTheLiveConfiguration() {
-        core_config::loadNewJsonData(QStringLiteral(R"({"id":"tmpUserId"})"), kSecretId);
-        core_config::loadNewJsonData(core_config::kPlaceholderTemplate, core_config::kPlaceholderValue);
+        core_config::writeCoreConfig(QStringLiteral(R"({"id":"tmpUserId"})"), kSecretId);
+        core_config::writeCoreConfig(core_config::kPlaceholderTemplate, core_config::kPlaceholderValue);
         QCOMPARE(readFile(connectFile()),
                  QByteArray(R"({"ip":"127.0.0.1","port":"8080","type":"m2vq7zkp5=8xw1t"})"));
     }
@@ -212,7 +212,7 @@ private slots:
         QFETCH(QString, loggedPort);
         writeFile(linkFile(), before);
         LogCapture log;
-        core_config::loadJsonData();
+        core_config::resetLinkConfig();
         QCOMPARE(readFile(linkFile()), after);
         QCOMPARE(log.lines(), (QStringList{"传入数据 ================================> 127.0.0.1", "8080",
                                            "打印json数据================================> " + loggedAddress,
@@ -227,7 +227,7 @@ private slots:
                                    R"("users":[{"id":"old-user"}]}]}}]})";
         writeFile(shippedLinkFile(), shipped);
         LogCapture log;
-        core_config::loadJsonData();
+        core_config::resetLinkConfig();
         const QByteArray reset = R"({"outbounds":[{"settings":{"vnext":[{"address":"127.0.0.1","port":8080,)"
                                  R"("users":[{"id":"5c0e7a91-2d4b-4f6c-9e3a-b71d0c8f2e45"}]}]}}]})";
         QCOMPARE(readFile(linkFile()), reset);
@@ -241,7 +241,7 @@ private slots:
         // The user's copy is read from now on, even when the shipped one can not be used.
         writeFile(shippedLinkFile(), "not JSON");
         writeFile(linkFile(), shipped);
-        core_config::loadJsonData();
+        core_config::resetLinkConfig();
         QCOMPARE(readFile(linkFile()), reset);
         QCOMPARE(readFile(shippedLinkFile()), QByteArray("not JSON"));
     }
@@ -266,7 +266,7 @@ private slots:
         if (!content.isEmpty())
             writeFile(linkFile(), content);
         LogCapture log;
-        core_config::loadJsonData();
+        core_config::resetLinkConfig();
         QCOMPARE(QFile::exists(linkFile()), !content.isEmpty());
         if (!content.isEmpty())
             QCOMPARE(readFile(linkFile()), content);
@@ -280,7 +280,7 @@ private slots:
         if (!content.isEmpty())
             writeFile(shippedLinkFile(), content);
         LogCapture log;
-        core_config::loadJsonData();
+        core_config::resetLinkConfig();
         QVERIFY(!QFileInfo::exists(linkFile()));
         if (!content.isEmpty())
             QCOMPARE(readFile(shippedLinkFile()), content);
@@ -292,7 +292,7 @@ private slots:
         const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/link/config.json");
         QVERIFY2(QFile::exists(shipped), qPrintable(shipped));
         writeFile(shippedLinkFile(), readFile(shipped));
-        core_config::loadJsonData();
+        core_config::resetLinkConfig();
         const auto config = nlohmann::ordered_json::parse(readFile(linkFile()).toStdString());
         const auto& server = config["outbounds"][0]["settings"]["vnext"][0];
         QCOMPARE(QString::fromStdString(config["outbounds"][0]["protocol"].get<std::string>()),

@@ -12,7 +12,7 @@
 #include "unit/port10809_lock.h"
 #include "utils/global_config.h"
 #include "utils/http_manager.h"
-#include "utils/qm_common.h"
+#include "utils/preference_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,8 +42,8 @@ public:
         QVERIFY(m_configHome.isValid());
         qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
         QVERIFY(m_server.listen());
-        GlobalConfig::api = m_server.baseUrl() + QStringLiteral("/ssr");
-        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::api);
+        GlobalConfig::baseUrl = m_server.baseUrl() + QStringLiteral("/ssr");
+        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
     }
 
     // Before each case: fresh UI services, flags, base directory and fakes.
@@ -60,7 +60,7 @@ public:
         AppServices::setConnection(m_connection);
         AppServices::resetUi();
         GlobalConfig::reset();
-        GlobalConfig::api = m_server.baseUrl() + QStringLiteral("/ssr");
+        GlobalConfig::baseUrl = m_server.baseUrl() + QStringLiteral("/ssr");
         auto proxy = std::make_unique<RecordingSystemProxy>();
         m_proxy = proxy.get();
         AppServices::setSystemProxy(std::move(proxy));
@@ -71,7 +71,7 @@ public:
         m_user.reset();
         m_user = std::make_unique<TestUserFolders>();
         QVERIFY(m_user->isValid());
-        QmCommon::removeStorage(GlobalConfig::defLineId);
+        PreferenceStore::remove(GlobalConfig::selectedLineIdKey);
     }
 
     ScriptedServer& server() { return m_server; }

@@ -47,9 +47,9 @@ private:
     // Connected through the real road with a stand-in core that does not listen.
     void connectThroughRoad(LogCapture& log) {
         m_fixture.installStandingCore();
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
         m_fixture.setEnvelope(kInfoPath, QJsonObject{{"userId", "b-a"}, {"data", "{\"id\":\"tmpUserId\"}"}});
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QTRY_VERIFY(m_state->isOn());
         QTRY_VERIFY(log.contains(QStringLiteral("启动exe文件中====")));
         QTRY_COMPARE(m_fixture.readUserFile("connect/config.json"),

@@ -31,7 +31,7 @@ private:
 
     void connectFromTray(LogCapture& log) {
         m_fixture.installStandingCore();
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
         m_fixture.setEnvelope(kInfoPath, QJsonObject{{"userId", "b-a"}, {"data", "{\"id\":\"tmpUserId\"}"}});
         tray().toggleConnection();
         QTRY_VERIFY(m_home->isOn());

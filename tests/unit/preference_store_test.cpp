@@ -2,7 +2,7 @@
 #include "platform/secret_store.h"
 #include "support/memory_secret_store.h"
 #include "utils/global_config.h"
-#include "utils/qm_common.h"
+#include "utils/preference_store.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,7 +11,7 @@
 
 #include <memory>
 
-class QmCommonTest : public QObject {
+class PreferenceStoreTest : public QObject {
     Q_OBJECT
 
 private:
@@ -39,45 +39,45 @@ private slots:
 
     void valuesAreVisibleAtOnce_data() {
         QTest::addColumn<QString>("key");
-        QTest::newRow("defLine") << GlobalConfig::defLine;
-        QTest::newRow("defLineId") << GlobalConfig::defLineId;
-        QTest::newRow("defRegion") << GlobalConfig::defRegion;
+        QTest::newRow("defLine") << GlobalConfig::selectedLineKey;
+        QTest::newRow("defLineId") << GlobalConfig::selectedLineIdKey;
+        QTest::newRow("defRegion") << GlobalConfig::selectedRegionKey;
         QTest::newRow("token") << GlobalConfig::tokenKey;
     }
 
     void valuesAreVisibleAtOnce() {
         QFETCH(QString, key);
-        QCOMPARE(QmCommon::getStorage(key), std::nullopt);
-        QmCommon::setStorage(key, "日本-东京 1");
-        QCOMPARE(QmCommon::getStorage(key), std::optional<QString>("日本-东京 1"));
-        QmCommon::setStorage(key, "");
-        QCOMPARE(QmCommon::getStorage(key), std::optional<QString>(""));
-        QmCommon::removeStorage(key);
-        QCOMPARE(QmCommon::getStorage(key), std::nullopt);
+        QCOMPARE(PreferenceStore::read(key), std::nullopt);
+        PreferenceStore::write(key, "日本-东京 1");
+        QCOMPARE(PreferenceStore::read(key), std::optional<QString>("日本-东京 1"));
+        PreferenceStore::write(key, "");
+        QCOMPARE(PreferenceStore::read(key), std::optional<QString>(""));
+        PreferenceStore::remove(key);
+        QCOMPARE(PreferenceStore::read(key), std::nullopt);
         // Removing what is not there is harmless.
-        QmCommon::removeStorage(key);
-        QCOMPARE(QmCommon::getStorage(key), std::nullopt);
+        PreferenceStore::remove(key);
+        QCOMPARE(PreferenceStore::read(key), std::nullopt);
     }
 
     void preferencesReachTheFile() {
-        QmCommon::setStorage(GlobalConfig::defLineId, "17");
-        QmCommon::setStorage(GlobalConfig::defRegion, "HK-1");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "17");
+        PreferenceStore::write(GlobalConfig::selectedRegionKey, "HK-1");
         const QByteArray written = preferenceFile();
         QVERIFY2(written.contains("defLineId=17"), written.constData());
         QVERIFY(written.contains("defRegion=HK-1"));
-        QmCommon::removeStorage(GlobalConfig::defRegion);
+        PreferenceStore::remove(GlobalConfig::selectedRegionKey);
         QVERIFY(!preferenceFile().contains("defRegion"));
     }
 
     void tokenGoesToTheSecretStoreOnly() {
-        QmCommon::setStorage(GlobalConfig::defLine, "1.2.3.4");
-        QmCommon::setStorage(GlobalConfig::tokenKey, "secret-token-value");
+        PreferenceStore::write(GlobalConfig::selectedLineKey, "1.2.3.4");
+        PreferenceStore::write(GlobalConfig::tokenKey, "secret-token-value");
         QCOMPARE(m_secrets->value(GlobalConfig::tokenKey), std::optional<QString>("secret-token-value"));
         const QByteArray file = preferenceFile();
         QVERIFY(file.contains("defLine=1.2.3.4"));
         QVERIFY(!file.contains("secret-token-value"));
         QVERIFY(!file.contains(GlobalConfig::tokenKey.toUtf8()));
-        QmCommon::removeStorage(GlobalConfig::tokenKey);
+        PreferenceStore::remove(GlobalConfig::tokenKey);
         QCOMPARE(m_secrets->value(GlobalConfig::tokenKey), std::nullopt);
     }
 
@@ -85,9 +85,9 @@ private slots:
         auto other = std::make_unique<MemorySecretStore>();
         other->setValue(GlobalConfig::tokenKey, "from-other-store");
         AppServices::setSecretStore(std::move(other));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::optional<QString>("from-other-store"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>("from-other-store"));
     }
 };
 
-QTEST_GUILESS_MAIN(QmCommonTest)
-#include "qm_common_test.moc"
+QTEST_GUILESS_MAIN(PreferenceStoreTest)
+#include "preference_store_test.moc"

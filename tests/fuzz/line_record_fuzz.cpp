@@ -1,4 +1,4 @@
-#include "entity/server_entity.h"
+#include "entity/line_record.h"
 #include "fuzz_check.h"
 
 #include <QJsonArray>
@@ -13,7 +13,7 @@
 // form is valid JSON with the seventeen members in the order of toMap().
 namespace {
 
-const ServerEntity::TimePoint kNow{std::chrono::microseconds{1714555815250123}};
+const LineRecord::TimePoint kNow{std::chrono::microseconds{1714555815250123}};
 
 std::optional<QString> givenText(const QJsonObject& line, const char* key) {
     const QJsonValue value = line.value(QLatin1String(key));
@@ -25,7 +25,7 @@ std::optional<qint64> givenInteger(const QJsonObject& line, const char* key) {
     return value.isDouble() ? std::optional<qint64>(value.toInteger()) : std::nullopt;
 }
 
-void checkJson(const ServerEntity& entity) {
+void checkJson(const LineRecord& entity) {
     const QString text = entity.toJson();
     const auto json = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
     require(json.is_object(), "toJson gives a JSON object");
@@ -43,7 +43,7 @@ void checkJson(const ServerEntity& entity) {
 }
 
 void checkLine(const QJsonObject& line) {
-    const auto entity = ServerEntity::fromLine(line, kNow);
+    const auto entity = LineRecord::fromLine(line, kNow);
     if (!entity)
         return;
     require(line.value(QLatin1String("tags")).isString(), "tags are required text");
@@ -51,15 +51,14 @@ void checkLine(const QJsonObject& line) {
             "the tags split at commas and nowhere else");
     require(entity->name() == givenText(line, "lineName"), "name is lineName");
     require(entity->host() == givenText(line, "ssrAddress"), "host is ssrAddress");
-    require(entity->cipher() == givenText(line, "lineRegion"), "cipher is lineRegion");
+    require(entity->region() == givenText(line, "lineRegion"), "cipher is lineRegion");
     require(entity->id() == givenInteger(line, "id"), "id is the line's id");
-    require(entity->show() == givenInteger(line, "userCount"), "show is userCount");
+    require(entity->userCount() == givenInteger(line, "userCount"), "show is userCount");
     require(entity->groupId() == (entity->id() ? QStringList{QString::number(*entity->id())} : QStringList{}),
             "the group is the id");
     require(entity->createdAt() == kNow && entity->updatedAt() == kNow, "times are now");
     checkJson(*entity);
-    require(ServerEntity::fromLine(line, kNow)->toJson() == entity->toJson(),
-            "the same line, the same entity");
+    require(LineRecord::fromLine(line, kNow)->toJson() == entity->toJson(), "the same line, the same entity");
 }
 
 } // namespace

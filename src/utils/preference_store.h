@@ -7,11 +7,11 @@
 // The preference store: texts by key, kept across restarts. Synchronous; a written or removed
 // value is visible to every later read at once, before it reaches the disk. The login token
 // (GlobalConfig::tokenKey) goes to the OS credential store instead of the preference file.
-class QmCommon {
+class PreferenceStore {
 public:
-    QmCommon() = delete;
+    PreferenceStore() = delete;
 
-    [[nodiscard]] static std::optional<QString> getStorage(const QString& key);
-    static void setStorage(const QString& key, const QString& value);
-    static void removeStorage(const QString& key);
+    [[nodiscard]] static std::optional<QString> read(const QString& key);
+    static void write(const QString& key, const QString& value);
+    static void remove(const QString& key);
 };

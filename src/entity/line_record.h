@@ -12,15 +12,15 @@
 
 // The record the line list keeps for each line the server lists. The wire fields live under other
 // names: the line's name in name, its region in cipher, its user count in show, its address in host.
-class ServerEntity {
+class LineRecord {
 public:
     using TimePoint = std::chrono::sys_time<std::chrono::microseconds>;
 
     // nullopt when a present "id" or "userCount" is not an integer, a present "lineName",
     // "ssrAddress" or "lineRegion" is not text, or "tags" is missing or not text. A JSON null
     // counts as absent. createdAt and updatedAt are now.
-    [[nodiscard]] static std::optional<ServerEntity> fromLine(const QJsonObject& line);
-    [[nodiscard]] static std::optional<ServerEntity> fromLine(const QJsonObject& line, TimePoint now);
+    [[nodiscard]] static std::optional<LineRecord> fromLine(const QJsonObject& line);
+    [[nodiscard]] static std::optional<LineRecord> fromLine(const QJsonObject& line, TimePoint now);
 
     [[nodiscard]] std::optional<qint64> id() const { return m_id; }
     [[nodiscard]] QStringList groupId() const { return m_groupId; }
@@ -31,8 +31,8 @@ public:
     [[nodiscard]] std::optional<QString> host() const { return m_host; }
     [[nodiscard]] qint64 port() const { return m_port; }
     [[nodiscard]] qint64 serverPort() const { return m_serverPort; }
-    [[nodiscard]] std::optional<QString> cipher() const { return m_cipher; }
-    [[nodiscard]] std::optional<qint64> show() const { return m_show; }
+    [[nodiscard]] std::optional<QString> region() const { return m_region; }
+    [[nodiscard]] std::optional<qint64> userCount() const { return m_userCount; }
     [[nodiscard]] qint64 sort() const { return m_sort; }
     [[nodiscard]] TimePoint createdAt() const { return m_createdAt; }
     [[nodiscard]] TimePoint updatedAt() const { return m_updatedAt; }
@@ -50,7 +50,7 @@ public:
     [[nodiscard]] static QString isoLocalText(TimePoint time);
 
 private:
-    ServerEntity() = default;
+    LineRecord() = default;
 
     std::optional<qint64> m_id;
     QStringList m_groupId;
@@ -61,8 +61,8 @@ private:
     std::optional<QString> m_host;
     qint64 m_port = 11;
     qint64 m_serverPort = 11;
-    std::optional<QString> m_cipher;
-    std::optional<qint64> m_show;
+    std::optional<QString> m_region;
+    std::optional<qint64> m_userCount;
     qint64 m_sort = 1;
     TimePoint m_createdAt{};
     TimePoint m_updatedAt{};

@@ -1,14 +1,14 @@
-#include "utils/qm_interceptor.h"
+#include "utils/token_header.h"
 
 #include "app/log.h"
 #include "utils/global_config.h"
-#include "utils/qm_common.h"
+#include "utils/preference_store.h"
 
 #include <QNetworkRequest>
 
-void QmInterceptor::onRequest(QNetworkRequest& request) const {
+void TokenHeader::onRequest(QNetworkRequest& request) const {
     // The bare token, and an empty header when there is none.
-    const QString token = QmCommon::getStorage(GlobalConfig::tokenKey).value_or(QString());
+    const QString token = PreferenceStore::read(GlobalConfig::tokenKey).value_or(QString());
     // A null value would drop the header; an empty one sends it empty.
     QByteArray value = token.toUtf8();
     if (value.isNull())

@@ -4,7 +4,7 @@ class QNetworkRequest;
 
 // Runs before every request of an HttpManager client: puts the stored login token into the
 // request's own "token" header, so a token stored or removed takes effect from the next request.
-class QmInterceptor {
+class TokenHeader {
 public:
     void onRequest(QNetworkRequest& request) const;
 };

@@ -1,4 +1,4 @@
-#include "entity/server_entity.h"
+#include "entity/line_record.h"
 
 #include <QDateTime>
 #include <QJsonValue>
@@ -62,18 +62,18 @@ nlohmann::ordered_json toJsonValue(const QVariant& value) {
 
 } // namespace
 
-std::optional<ServerEntity> ServerEntity::fromLine(const QJsonObject& line) {
+std::optional<LineRecord> LineRecord::fromLine(const QJsonObject& line) {
     return fromLine(
         line, std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()));
 }
 
-std::optional<ServerEntity> ServerEntity::fromLine(const QJsonObject& line, TimePoint now) {
-    ServerEntity entity;
+std::optional<LineRecord> LineRecord::fromLine(const QJsonObject& line, TimePoint now) {
+    LineRecord entity;
     if (!readOptionalInteger(line, "id", entity.m_id) ||
-        !readOptionalInteger(line, "userCount", entity.m_show) ||
+        !readOptionalInteger(line, "userCount", entity.m_userCount) ||
         !readOptionalText(line, "lineName", entity.m_name) ||
         !readOptionalText(line, "ssrAddress", entity.m_host) ||
-        !readOptionalText(line, "lineRegion", entity.m_cipher))
+        !readOptionalText(line, "lineRegion", entity.m_region))
         return std::nullopt;
     const QJsonValue tags = line.value(QLatin1String("tags"));
     if (!tags.isString())
@@ -87,7 +87,7 @@ std::optional<ServerEntity> ServerEntity::fromLine(const QJsonObject& line, Time
     return entity;
 }
 
-QList<QPair<QString, QVariant>> ServerEntity::toMap() const {
+QList<QPair<QString, QVariant>> LineRecord::toMap() const {
     return {
         {QStringLiteral("id"), optionalVariant(m_id)},
         {QStringLiteral("group_id"), QVariant(m_groupId)},
@@ -98,8 +98,8 @@ QList<QPair<QString, QVariant>> ServerEntity::toMap() const {
         {QStringLiteral("host"), optionalVariant(m_host)},
         {QStringLiteral("port"), QVariant(m_port)},
         {QStringLiteral("server_port"), QVariant(m_serverPort)},
-        {QStringLiteral("cipher"), optionalVariant(m_cipher)},
-        {QStringLiteral("show"), optionalVariant(m_show)},
+        {QStringLiteral("cipher"), optionalVariant(m_region)},
+        {QStringLiteral("show"), optionalVariant(m_userCount)},
         {QStringLiteral("sort"), QVariant(m_sort)},
         {QStringLiteral("created_at"), QVariant(isoLocalText(m_createdAt))},
         {QStringLiteral("updated_at"), QVariant(isoLocalText(m_updatedAt))},
@@ -109,14 +109,14 @@ QList<QPair<QString, QVariant>> ServerEntity::toMap() const {
     };
 }
 
-QString ServerEntity::toJson() const {
+QString LineRecord::toJson() const {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     for (const auto& [key, value] : toMap())
         object[key.toStdString()] = toJsonValue(value);
     return QString::fromStdString(object.dump());
 }
 
-QString ServerEntity::isoLocalText(TimePoint time) {
+QString LineRecord::isoLocalText(TimePoint time) {
     using namespace std::chrono;
     const auto millis = floor<milliseconds>(time);
     const auto micros = (time - millis).count();

@@ -1,7 +1,7 @@
+#include "entity/line_record.h"
 #include "entity/line_selection.h"
-#include "entity/server_entity.h"
 #include "utils/global_config.h"
-#include "utils/qm_common.h"
+#include "utils/preference_store.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -17,7 +17,7 @@ QJsonObject lineObject(const QByteArray& json) {
 }
 
 // 2024-05-01 01:30:15.250 UTC, which is 09:30:15.250 in the test's zone (UTC+8).
-ServerEntity::TimePoint morning(microseconds extra = microseconds(0)) {
+LineRecord::TimePoint morning(microseconds extra = microseconds(0)) {
     return sys_days{year(2024) / May / 1} + hours(1) + minutes(30) + seconds(15) + milliseconds(250) + extra;
 }
 
@@ -25,7 +25,7 @@ const QByteArray kFullLine = R"({"id":7,"lineName":"香港","lineRegion":"HK","u
     "ssrAddress":"hk.line.example","status":1,"tags":"fast,stable","extra":true})";
 } // namespace
 
-class ServerEntityTest : public QObject {
+class LineRecordTest : public QObject {
     Q_OBJECT
 
 private:
@@ -41,7 +41,7 @@ private slots:
     }
 
     void buildsTheRecordFromALine() {
-        const auto entity = ServerEntity::fromLine(lineObject(kFullLine), morning());
+        const auto entity = LineRecord::fromLine(lineObject(kFullLine), morning());
         QVERIFY(entity);
         QCOMPARE(entity->id(), std::optional<qint64>(7));
         QCOMPARE(entity->groupId(), QStringList{"7"});
@@ -52,8 +52,8 @@ private slots:
         QCOMPARE(entity->host(), std::optional<QString>("hk.line.example"));
         QCOMPARE(entity->port(), 11);
         QCOMPARE(entity->serverPort(), 11);
-        QCOMPARE(entity->cipher(), std::optional<QString>("HK"));
-        QCOMPARE(entity->show(), std::optional<qint64>(12));
+        QCOMPARE(entity->region(), std::optional<QString>("HK"));
+        QCOMPARE(entity->userCount(), std::optional<qint64>(12));
         QCOMPARE(entity->sort(), 1);
         QVERIFY(entity->createdAt() == morning());
         QVERIFY(entity->updatedAt() == morning());
@@ -76,7 +76,7 @@ private slots:
         QFETCH(QStringList, expected);
         QJsonObject line = lineObject(kFullLine);
         line.insert("tags", tags);
-        const auto entity = ServerEntity::fromLine(line);
+        const auto entity = LineRecord::fromLine(line);
         QVERIFY(entity);
         QCOMPARE(entity->tags(), expected);
     }
@@ -107,11 +107,11 @@ private slots:
     void refusesMalformedLines() {
         QFETCH(QByteArray, json);
         QFETCH(bool, accepted);
-        QCOMPARE(ServerEntity::fromLine(lineObject(json)).has_value(), accepted);
+        QCOMPARE(LineRecord::fromLine(lineObject(json)).has_value(), accepted);
     }
 
     void mapsInTheFixedOrder() {
-        const auto entity = ServerEntity::fromLine(lineObject(kFullLine), morning());
+        const auto entity = LineRecord::fromLine(lineObject(kFullLine), morning());
         QVERIFY(entity);
         const auto map = entity->toMap();
         QStringList keys;
@@ -126,7 +126,7 @@ private slots:
     }
 
     void absentValuesStayAsNull() {
-        const auto entity = ServerEntity::fromLine(lineObject(R"({"tags":"x"})"), morning());
+        const auto entity = LineRecord::fromLine(lineObject(R"({"tags":"x"})"), morning());
         QVERIFY(entity);
         const auto map = entity->toMap();
         QCOMPARE(map.size(), 17);
@@ -137,8 +137,8 @@ private slots:
     }
 
     void writesJsonInTheSameOrder() {
-        const auto entity = ServerEntity::fromLine(lineObject(R"({"id":3,"lineName":"日本","tags":"a,,b"})"),
-                                                   morning(microseconds(123)));
+        const auto entity = LineRecord::fromLine(lineObject(R"({"id":3,"lineName":"日本","tags":"a,,b"})"),
+                                                 morning(microseconds(123)));
         QVERIFY(entity);
         QCOMPARE(
             entity->toJson(),
@@ -161,24 +161,26 @@ private slots:
     void formatsLocalTime() {
         QFETCH(qint64, extraMicros);
         QFETCH(QString, expected);
-        QCOMPARE(ServerEntity::isoLocalText(morning(microseconds(extraMicros))), expected);
+        QCOMPARE(LineRecord::isoLocalText(morning(microseconds(extraMicros))), expected);
     }
 
     void storesTheSelection() {
         storeLineSelection("hk.line.example", "7", "香港-HK");
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defLine), std::optional<QString>("hk.line.example"));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defLineId), std::optional<QString>("7"));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defRegion), std::optional<QString>("香港-HK"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineKey),
+                 std::optional<QString>("hk.line.example"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("7"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedRegionKey), std::optional<QString>("香港-HK"));
 
-        const auto entity = ServerEntity::fromLine(lineObject(R"({"id":42,"lineName":"日本","lineRegion":"JP",
+        const auto entity = LineRecord::fromLine(lineObject(R"({"id":42,"lineName":"日本","lineRegion":"JP",
             "ssrAddress":"jp.line.example","tags":""})"));
         QVERIFY(entity);
         storeLineSelection(*entity);
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defLine), std::optional<QString>("jp.line.example"));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defLineId), std::optional<QString>("42"));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defRegion), std::optional<QString>("日本-JP"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineKey),
+                 std::optional<QString>("jp.line.example"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("42"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedRegionKey), std::optional<QString>("日本-JP"));
     }
 };
 
-QTEST_GUILESS_MAIN(ServerEntityTest)
-#include "server_entity_test.moc"
+QTEST_GUILESS_MAIN(LineRecordTest)
+#include "line_record_test.moc"

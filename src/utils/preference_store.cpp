@@ -1,4 +1,4 @@
-#include "utils/qm_common.h"
+#include "utils/preference_store.h"
 
 #include "app/app_services.h"
 #include "platform/secret_store.h"
@@ -23,21 +23,21 @@ bool isSecret(const QString& key) {
 }
 } // namespace
 
-std::optional<QString> QmCommon::getStorage(const QString& key) {
+std::optional<QString> PreferenceStore::read(const QString& key) {
     if (isSecret(key))
         return AppServices::secretStore().value(key);
     const QVariant value = preferences().value(key);
     return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
-void QmCommon::setStorage(const QString& key, const QString& value) {
+void PreferenceStore::write(const QString& key, const QString& value) {
     if (isSecret(key))
         AppServices::secretStore().setValue(key, value);
     else
         preferences().setValue(key, value);
 }
 
-void QmCommon::removeStorage(const QString& key) {
+void PreferenceStore::remove(const QString& key) {
     if (isSecret(key))
         AppServices::secretStore().remove(key);
     else
