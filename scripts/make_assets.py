@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Generate the client's picture and animation assets under assets/.
+"""Generate the client's picture and animation assets under assets/, and the program's icon in
+the sizes a desktop's icon theme holds under packaging/icons/.
 
 Everything is drawn procedurally so the outputs can be rebuilt at will:
     /usr/bin/python3 scripts/make_assets.py
@@ -14,6 +15,10 @@ from PIL import Image, ImageDraw
 
 ROOT = Path(__file__).resolve().parent.parent
 ASSETS = ROOT / "assets"
+ICONS = ROOT / "packaging" / "icons" / "hicolor"
+
+# The sizes desktops look for in the hicolor theme.
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
 
 YELLOW = (0xFB, 0xD0, 0x33)
 DARK = (0x2D, 0x2D, 0x2D)
@@ -91,6 +96,12 @@ def make_logo():
     # The small icon is drawn afresh rather than shrunk from 256 px so its
     # strokes keep their weight.
     finish(draw_logo(64), 64, 64, ASSETS / "app-icon.png")
+
+
+def make_icons():
+    # Each size drawn afresh, like the small icon above; the tray shows the same picture.
+    for size in ICON_SIZES:
+        finish(draw_logo(size), size, size, ICONS / f"{size}x{size}" / "apps" / "nimbrel.png")
 
 
 # ---------------------------------------------------------------- world map
@@ -447,6 +458,7 @@ def make_animations():
 
 def main():
     make_logo()
+    make_icons()
     make_map()
     make_flags()
     make_animations()

@@ -4,12 +4,13 @@
 #include "app/app_services.h"
 #include "app/log.h"
 #include "connection/core_config.h"
-#include "connection/core_port.h"
+#include "connection/core_journal.h"
 #include "connection/core_process.h"
 #include "connection/proxy_journal.h"
 #include "platform/core_platform.h"
 #include "platform/system_proxy.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -30,9 +31,16 @@ Connection::Connection(QObject* parent) : QObject(parent) {
 
 Connection::~Connection() {
     // The runs end with their objects; nothing is reported to anyone any more.
-    for (const QPointer<CoreProcess>& run : m_ending)
+    std::vector<QPointer<CoreProcess>> runs = std::move(m_ending);
+    runs.emplace_back(m_run);
+    for (const QPointer<CoreProcess>& run : runs) {
+        if (!run)
+            continue;
+        const qint64 pid = run->startedProcessId();
         delete run.data();
-    delete m_run.data();
+        if (pid > 0)
+            core_journal::remove(pid);
+    }
 }
 
 void Connection::setState(State state) {
@@ -62,11 +70,13 @@ void Connection::launchCore() {
     m_run = run;
     QObject::connect(run, &CoreProcess::started, this, [this, run] { onCoreStarted(run); });
     QObject::connect(run, &CoreProcess::ended, this, [this, run] { onCoreEnded(run); });
-    run->start(AppPaths::join(
-        {QStringLiteral("connect"), QString::fromStdString(core_platform::coreExecutableName())}));
+    run->start(AppPaths::coreExecutable(), AppPaths::liveCoreConfig());
 }
 
 void Connection::onCoreStarted(CoreProcess* run) {
+    // Noted at once, whatever happens to the run next: a crash of the client must not leave a core
+    // that nobody can tell from another program's.
+    core_journal::record(run->startedProcessId());
     if (run != m_run)
         return;
     setState(State::On);
@@ -76,6 +86,8 @@ void Connection::onCoreStarted(CoreProcess* run) {
 void Connection::onCoreEnded(CoreProcess* run) {
     const bool current = run == m_run;
     const bool started = run->hasStarted();
+    if (started)
+        core_journal::remove(run->startedProcessId());
     run->deleteLater();
     if (!current) {
         settleIfAllEnded();
@@ -133,9 +145,7 @@ void Connection::disconnect(Reason reason, std::function<void()> done) {
     if (reason == Reason::WindowClosing)
         core_config::resetLinkConfig();
     const std::function<void()> stepDone = afterSteps(3, std::move(done));
-    core_port::killPort(
-        [self = QPointer<Connection>(this)](qint64 pid) { return self && self->isOwnRun(pid); },
-        [stepDone](bool) { stepDone(); });
+    endCoresOfEarlierRuns([stepDone](bool) { stepDone(); });
     if (proxyMayBeOurs)
         clearProxy([stepDone](bool) { stepDone(); });
     else
@@ -146,6 +156,8 @@ void Connection::disconnect(Reason reason, std::function<void()> done) {
 }
 
 bool Connection::isOwnRun(qint64 pid) const {
+    if (pid <= 0)
+        return false;
     if (m_run && m_run->processId() == pid)
         return true;
     for (const QPointer<CoreProcess>& run : m_ending) {
@@ -153,6 +165,54 @@ bool Connection::isOwnRun(qint64 pid) const {
             return true;
     }
     return false;
+}
+
+bool Connection::isOurCore(qint64 pid) const {
+    return isOwnRun(pid) || core_journal::isNotedCore(pid);
+}
+
+void Connection::findPortHolder(std::function<void(core_port::Holder)> done) const {
+    core_port::findHolder(
+        [self = QPointer<const Connection>(this)](qint64 pid) { return self && self->isOurCore(pid); },
+        std::move(done));
+}
+
+void Connection::endCoresOfEarlierRuns(std::function<void(bool coreEnded)> done) {
+    // The listeners first: a core ended below may still be listed for a moment afterwards.
+    core_port::findListeners(
+        [self = QPointer<Connection>(this), done = std::move(done)](const std::vector<qint64>& listeners) {
+            bool anyEnded = false;
+            std::vector<qint64> ours;
+            for (const core_journal::Entry& entry : core_journal::read()) {
+                // A run of this process stays noted until it is over.
+                if (self && self->isOwnRun(entry.pid))
+                    continue;
+                switch (core_platform::endProcess(entry.pid, entry.identity.toStdString())) {
+                case core_platform::EndResult::Ended:
+                    logLine(QStringLiteral("Process terminated with result: 0"));
+                    anyEnded = true;
+                    ours.push_back(entry.pid);
+                    core_journal::remove(entry.pid);
+                    break;
+                case core_platform::EndResult::NotRunning:
+                    // Ended meanwhile, or its id has passed to another process.
+                    core_journal::remove(entry.pid);
+                    break;
+                case core_platform::EndResult::Failed:
+                    logLine(QStringLiteral("Process terminated with result: 1"));
+                    ours.push_back(entry.pid);
+                    break;
+                }
+            }
+            for (const qint64 pid : listeners) {
+                if ((self && self->isOwnRun(pid)) || std::find(ours.begin(), ours.end(), pid) != ours.end())
+                    continue;
+                logLine(QStringLiteral("Port %1 belongs to another program; it is left running.")
+                            .arg(core_port::number()));
+            }
+            if (done)
+                done(anyEnded);
+        });
 }
 
 void Connection::schedulePlaceholder(int delayMs) {
@@ -185,7 +245,7 @@ void Connection::cleanUpAfterEarlierRun(std::function<void()> done) {
         if (done)
             done();
     };
-    core_port::killPort({}, [self = QPointer<Connection>(this), finish](bool coreEnded) {
+    endCoresOfEarlierRuns([self = QPointer<Connection>(this), finish](bool coreEnded) {
         if (coreEnded)
             logLine(QStringLiteral("Ended a core that an earlier run left running."));
         const auto entry = proxy_journal::read(core_port::host(), core_port::number());

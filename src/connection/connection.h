@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/core_port.h"
 #include "connection/line_credentials.h"
 
 #include <QObject>
@@ -16,6 +17,10 @@ class CoreProcess;
 // disconnects (the power button, the watchdog, the tray, the window, log-out, the end of the
 // program) goes through connect() and disconnect(); whatever the order of calls, at most one core
 // of ours runs and none is left after a disconnect.
+//
+// A core is ours only if this client started it: a run it holds, or one an earlier run noted in the
+// core journal that still is that very process. Whatever else listens on the core's port, also the
+// same executable started by the user, is another program's and is never ended.
 class Connection : public QObject {
     Q_OBJECT
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
@@ -55,14 +60,17 @@ public:
     // Writes the line's configuration, points the system proxy at the core and starts the core
     // after the start delay. A core of ours still starting, running or ending is ended first.
     void connect(const LineCredentials& credentials);
-    // Cancels a pending start, ends every core of ours (also one left by an earlier run) and clears
+    // Cancels a pending start, ends every core of ours (also one an earlier run noted) and clears
     // the system proxy when it may be ours. done (may be empty) runs once all of that finished.
     void disconnect(Reason reason, std::function<void()> done = {});
 
-    // At start, before anything connects: ends a core of ours that an earlier run left listening,
+    // At start, before anything connects: ends a core of ours that an earlier run left running,
     // and clears the system proxy that run set when it still points at the core. A proxy changed
     // since is left as it is. done (may be empty) runs when all of it finished.
     void cleanUpAfterEarlierRun(std::function<void()> done = {});
+
+    // Who listens on the core's port right now: a core of ours, another program, or nobody.
+    void findPortHolder(std::function<void(core_port::Holder)> done) const;
 
     // Settable so tests run in milliseconds.
     void setStartDelayMs(int ms) { m_startDelayMs = ms; }
@@ -87,6 +95,11 @@ private:
     void pointProxyAtCore();
     void clearProxy(std::function<void(bool cleared)> done);
     [[nodiscard]] bool isOwnRun(qint64 pid) const;
+    [[nodiscard]] bool isOurCore(qint64 pid) const;
+    // Ends the cores noted by earlier runs that still run as the very processes noted, and tells
+    // in the log of every other listener on the port that it is left running. done learns whether
+    // a core was ended.
+    void endCoresOfEarlierRuns(std::function<void(bool coreEnded)> done);
 
     State m_state = State::Off;
     int m_startDelayMs = kStartDelayMs;

@@ -3,8 +3,8 @@
 #include "app/app_paths.h"
 #include "app/log.h"
 #include "build_settings.h"
+#include "platform/user_folders.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +47,14 @@ bool writePrivately(const QString& path, const QByteArray& content) {
     return true;
 }
 
+// The file's folder, private to the user.
+bool makeFolderOf(const QString& path) {
+    if (user_folders::makePrivate(QFileInfo(path).path()))
+        return true;
+    logLine(QStringLiteral("Could not create the directory of ") + path);
+    return false;
+}
+
 // A member of an object; nullptr when parent is missing, not an object, or lacks the key.
 Json* child(Json* parent, const char* key) {
     if (parent == nullptr || !parent->is_object())
@@ -78,11 +86,9 @@ void writeCoreConfig(const std::optional<QString>& configTemplate, const QString
     QElapsedTimer elapsed;
     elapsed.start();
     const QString content = replaceFirst(*configTemplate, kUserIdPlaceholder, value);
-    const QString path = AppPaths::join({QStringLiteral("connect"), QStringLiteral("config.json")});
-    if (!QDir().mkpath(QFileInfo(path).path())) {
-        logLine(QStringLiteral("Could not create the directory of ") + path);
+    const QString path = AppPaths::liveCoreConfig();
+    if (!makeFolderOf(path))
         return;
-    }
     if (!writePrivately(path, content.toUtf8()))
         return;
     logLine(QStringLiteral("写入配置文件耗时: ") + QString::number(elapsed.nsecsElapsed() / 1000 / 1000) +
@@ -93,8 +99,9 @@ void writeCoreConfig(const std::optional<QString>& configTemplate, const QString
 void resetLinkConfig() {
     logLine(QStringLiteral("传入数据 ================================> ") + kLinkAddress);
     logLine(QString::number(kLinkPort));
-    const QString path = AppPaths::join({QStringLiteral("link"), QStringLiteral("config.json")});
-    QFile file(path);
+    // The user's copy, or the shipped file the first time.
+    const QString path = AppPaths::linkConfig();
+    QFile file(QFileInfo::exists(path) ? path : AppPaths::shippedLinkConfig());
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QByteArray text = file.readAll();
@@ -116,12 +123,8 @@ void resetLinkConfig() {
     (*server)["address"] = kLinkAddress.toStdString();
     (*server)["port"] = kLinkPort;
     const std::string compact = config.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(compact.data(), static_cast<qint64>(compact.size())) !=
-            static_cast<qint64>(compact.size())) {
-        logLine(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file.errorString());
+    if (!makeFolderOf(path) || !writePrivately(path, QByteArray::fromStdString(compact)))
         return;
-    }
     logLine(QStringLiteral("JSON文件已成功修改。"));
 }
 

@@ -1,6 +1,5 @@
 #include "connection/core_port.h"
 
-#include "app/app_paths.h"
 #include "app/log.h"
 #include "platform/core_platform.h"
 
@@ -11,7 +10,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,7 +19,6 @@ const QString kHost = QStringLiteral("127.0.0.1");
 constexpr quint16 kPort = 10809;
 
 using CommandDone = std::function<void(std::optional<int> exitCode, const QByteArray& output)>;
-using ListenersFound = std::function<void(const std::vector<std::int64_t>& pids)>;
 
 // Runs a command without blocking. done gets its exit code and standard output, or no code when the
 // command could not be run or crashed.
@@ -51,31 +48,6 @@ void runCommand(const core_platform::Command& command, CommandDone done) {
     process->start();
 }
 
-bool isBundledCore(std::int64_t pid) {
-    const QString core = AppPaths::join(
-        {QStringLiteral("connect"), QString::fromStdString(core_platform::coreExecutableName())});
-    return core_platform::runsExecutable(pid, core.toStdString());
-}
-
-// The processes listening on the port on any local address, as far as this user can see. None
-// when the listing command can not be run.
-void findListeners(ListenersFound done) {
-    const auto parse = [done](const QByteArray& listing) {
-        done(core_platform::findListeners(std::string_view(listing.constData(), listing.size()), kPort));
-    };
-    if (const auto listing = core_platform::listingCommand()) {
-        runCommand(*listing, [parse, done](std::optional<int> exitCode, const QByteArray& output) {
-            if (exitCode)
-                parse(output);
-            else
-                done({});
-        });
-        return;
-    }
-    // The system is read directly; still after the caller went on, like the command.
-    QTimer::singleShot(0, [parse] { parse(QByteArray()); });
-}
-
 // Whether anything listens on the address, also a process of another user.
 bool addressTaken() {
     QTcpServer probe;
@@ -91,35 +63,23 @@ quint16 number() {
     return kPort;
 }
 
-void killPort(std::function<bool(qint64 pid)> spare, std::function<void(bool coreEnded)> done) {
-    findListeners([spare = std::move(spare), done = std::move(done)](const std::vector<std::int64_t>& pids) {
-        // Another program may listen on the same port at another local address (::1, say): our
-        // core is looked for among all of them.
-        std::vector<std::int64_t> cores;
-        for (const std::int64_t pid : pids) {
-            if (spare && spare(pid))
-                continue;
-            if (isBundledCore(pid))
-                cores.push_back(pid);
+void findListeners(std::function<void(const std::vector<qint64>& pids)> done) {
+    const auto parse = [done](const QByteArray& listing) {
+        const std::vector<std::int64_t> found =
+            core_platform::findListeners(std::string_view(listing.constData(), listing.size()), kPort);
+        done(std::vector<qint64>(found.begin(), found.end()));
+    };
+    if (const auto listing = core_platform::listingCommand()) {
+        runCommand(*listing, [parse, done](std::optional<int> exitCode, const QByteArray& output) {
+            if (exitCode)
+                parse(output);
             else
-                logLine(QStringLiteral("Port %1 belongs to another program; it is left running.").arg(kPort));
-        }
-        auto remaining = std::make_shared<std::size_t>(cores.size());
-        auto anyEnded = std::make_shared<bool>(false);
-        const auto report = [done, remaining, anyEnded](bool ended) {
-            *anyEnded = *anyEnded || ended;
-            if (*remaining > 0 && --*remaining > 0)
-                return;
-            if (done)
-                done(*anyEnded);
-        };
-        if (cores.empty()) {
-            report(false);
-            return;
-        }
-        for (const std::int64_t pid : cores)
-            terminate(pid, report);
-    });
+                done({});
+        });
+        return;
+    }
+    // The system is read directly; still after the caller went on, like the command.
+    QTimer::singleShot(0, [parse] { parse(QByteArray()); });
 }
 
 void terminate(qint64 pid, std::function<void(bool ended)> done) {
@@ -135,10 +95,10 @@ void terminate(qint64 pid, std::function<void(bool ended)> done) {
                });
 }
 
-void findHolder(std::function<void(Holder)> done) {
-    findListeners([done = std::move(done)](const std::vector<std::int64_t>& pids) {
+void findHolder(std::function<bool(qint64 pid)> isOurs, std::function<void(Holder)> done) {
+    findListeners([isOurs = std::move(isOurs), done = std::move(done)](const std::vector<qint64>& pids) {
         if (!pids.empty()) {
-            const bool allOurs = std::all_of(pids.begin(), pids.end(), isBundledCore);
+            const bool allOurs = std::all_of(pids.begin(), pids.end(), isOurs);
             done(allOurs ? Holder::OurCore : Holder::AnotherProgram);
         }
         // A listing command sees every process; reading /proc misses other users' ones.

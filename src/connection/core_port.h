@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <vector>
 
 // The core's local HTTP proxy port, 127.0.0.1:10809, and who holds it. Each call starts its work
 // and returns at once; failures go to the log only.
@@ -12,17 +13,16 @@ namespace core_port {
 [[nodiscard]] QString host();
 [[nodiscard]] quint16 number();
 
-// Ends a bundled core listening on the port, unless spare says the process is a run the caller
-// still owns. A program that is not the bundled core is never ended, even when it owns the port.
-// done (may be empty) learns whether a core was ended.
-void killPort(std::function<bool(qint64 pid)> spare = {}, std::function<void(bool coreEnded)> done = {});
+// The processes listening on the port on any local address, as far as this user can see, each
+// once; none when they can not be listed. done runs after the call returned.
+void findListeners(std::function<void(const std::vector<qint64>& pids)> done);
 
-// Ends the process by force with the platform's command (also for a core found by its handle).
-// done learns whether it was ended.
+// Ends the process by force with the platform's command (a core of ours, by its handle). done
+// learns whether it was ended.
 void terminate(qint64 pid, std::function<void(bool ended)> done);
 
 enum class Holder { Nobody, OurCore, AnotherProgram };
-// Who holds the port right now.
-void findHolder(std::function<void(Holder)> done);
+// Who holds the port right now: isOurs tells a core of ours from any other listener.
+void findHolder(std::function<bool(qint64 pid)> isOurs, std::function<void(Holder)> done);
 
 } // namespace core_port

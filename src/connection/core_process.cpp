@@ -23,13 +23,16 @@ CoreProcess::~CoreProcess() {
     }
 }
 
-void CoreProcess::start(const QString& program) {
+void CoreProcess::start(const QString& program, const QString& configPath) {
 #ifdef Q_OS_UNIX
     m_process.setChildProcessModifier(
         [clientPid = QCoreApplication::applicationPid()] { core_platform::prepareCoreChild(clientPid); });
 #endif
-    // No working directory or environment of its own: the core finds config.json beside itself.
-    m_process.start(program, {QStringLiteral("run")});
+    // No working directory or environment of its own: the configuration's path says it all.
+    QStringList arguments;
+    for (const std::string& argument : core_platform::coreArguments(configPath.toStdString()))
+        arguments.append(QString::fromStdString(argument));
+    m_process.start(program, arguments);
 }
 
 void CoreProcess::kill() {
@@ -39,6 +42,7 @@ void CoreProcess::kill() {
 
 void CoreProcess::onStarted() {
     m_started = true;
+    m_startedPid = m_process.processId();
     core_platform::bindCoreToClient(m_process.processId());
     logLine(QStringLiteral("启动exe文件中====================================================>>>>"));
     emit started();

@@ -73,16 +73,19 @@ void HomePageState::connectSelectedLine() {
         return;
     }
     // A port held by another program would leave the page "connected" with nothing working.
-    core_port::findHolder([page = QPointer<HomePageState>(this), lineId = *lineId](core_port::Holder holder) {
-        if (!page)
-            return;
-        if (holder == core_port::Holder::AnotherProgram) {
-            logLine(QStringLiteral("Port 10809 is held by another program; not connecting."));
-            AppServices::toast().showError(QStringLiteral("端口10809已被其他程序占用，无法连接"));
-            return;
-        }
-        page->requestCredentials(lineId);
-    });
+    if (!m_connection)
+        return;
+    m_connection->findPortHolder(
+        [page = QPointer<HomePageState>(this), lineId = *lineId](core_port::Holder holder) {
+            if (!page)
+                return;
+            if (holder == core_port::Holder::AnotherProgram) {
+                logLine(QStringLiteral("Port 10809 is held by another program; not connecting."));
+                AppServices::toast().showError(QStringLiteral("端口10809已被其他程序占用，无法连接"));
+                return;
+            }
+            page->requestCredentials(lineId);
+        });
 }
 
 void HomePageState::requestCredentials(const QString& lineId) {

@@ -18,6 +18,9 @@ struct Command {
 // The core's file name inside connect/.
 [[nodiscard]] std::string coreExecutableName();
 
+// The core's arguments: it reads the configuration file given here and no other.
+[[nodiscard]] std::vector<std::string> coreArguments(const std::string& configPath);
+
 // The command whose output lists the listening sockets with their owners, or nullopt where the
 // system is read directly.
 [[nodiscard]] std::optional<Command> listingCommand();
@@ -36,6 +39,21 @@ struct Command {
 
 // The command that ends a process by force; its exit code is 0 when the process was ended.
 [[nodiscard]] Command terminateCommand(std::int64_t pid);
+
+// What tells a running process apart from every other process that had or will have its id: when
+// it started (and, on Linux, in which boot). Empty when no such process runs or it can not be read.
+[[nodiscard]] std::string processIdentity(std::int64_t pid);
+
+enum class EndResult {
+    Ended,
+    // No process with that id, or another process than the one with that identity.
+    NotRunning,
+    // It runs, but can not be ended (another user's, say).
+    Failed,
+};
+// Ends the process by force if it still is the one with this identity. Its id can not pass to
+// another process between the check and the end (the process is held by a handle meanwhile).
+[[nodiscard]] EndResult endProcess(std::int64_t pid, const std::string& identity);
 
 // The core must not outlive the client. Where the system does that from inside the new process
 // (Linux), prepareCoreChild runs in it before the core executes; where it does that from outside

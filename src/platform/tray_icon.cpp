@@ -10,8 +10,12 @@
 
 TrayIcon::TrayIcon(Tray& tray, QObject* parent)
     : QObject(parent), m_tray(tray), m_menu(new QMenu()),
+      // The installed program's icon (the one its menu entry shows); from the build folder, the same
+      // picture beside the program.
       m_icon(new QSystemTrayIcon(
-          QIcon(AppPaths::join({QStringLiteral("assets"), QStringLiteral("app-icon.png")})), this)) {
+          QIcon::fromTheme(QStringLiteral("nimbrel"),
+                           QIcon(AppPaths::join({QStringLiteral("assets"), QStringLiteral("app-icon.png")}))),
+          this)) {
     m_connection = m_menu->addAction(QStringLiteral("连接"), this, [this] { m_tray.toggleConnection(); });
     m_menu->addAction(QStringLiteral("显示窗口"), this, [this] { m_tray.showWindow(); });
     m_menu->addSeparator();

@@ -11,6 +11,7 @@
 #include "support/line_server.h"
 #include "support/log_capture.h"
 #include "support/scripted_server.h"
+#include "support/test_user_folders.h"
 #include "support/toast_recorder.h"
 #include "unit/port10809_lock.h"
 #include "utils/global_config.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -52,6 +54,7 @@ class ConnectFlowTest : public QObject {
 private:
     Port10809Lock m_lock;
     QTemporaryDir m_base;
+    TestUserFolders m_user;
     ScriptedServer m_account;
     ScriptedServer m_page;
     LineServer m_lineServer{kUserId};
@@ -85,7 +88,9 @@ private slots:
                  "needs a private desktop session: run it through scripts/in-test-session");
         QVERIFY2(!portAccepts(kCorePort), "something else already listens on 127.0.0.1:10809");
 
-        // The client's files in a base directory of its own: the real core and the link file.
+        // The client's files in a base directory of its own: the real core and the link file; what
+        // it writes in user folders of its own.
+        QVERIFY(m_user.isValid());
         QVERIFY(QDir().mkpath(m_base.filePath("connect")));
         QVERIFY(QDir().mkpath(m_base.filePath("link")));
         const QString programDir = QCoreApplication::applicationDirPath();
@@ -149,8 +154,12 @@ private slots:
         QCOMPARE(gsettingsGet("org.gnome.system.proxy.https", "port"), QString("10809"));
 
         // 3 s after the start the user id has left the disk; the running core keeps working.
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(m_base.filePath("connect/config.json")), kPlaceholder, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_user.read("connect/config.json"), kPlaceholder, 20000);
         QCOMPARE(fetchThroughProxy(), std::optional<QByteArray>(kPage));
+        // Only in the user's own folder, which nobody else may read.
+        QCOMPARE(m_user.mode("connect/config.json"), 0600);
+        QCOMPARE(m_user.mode("connect"), 0700);
+        QVERIFY(!QFileInfo::exists(m_base.filePath("connect/config.json")));
 
         ToastRecorder toasts;
         connectionOnAtIsOn.reset();
@@ -205,11 +214,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'none'"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(AppServices::window().isDestroyed(), 20000);
         QVERIFY(log.contains("JSON文件已成功修改。"));
-        const QJsonObject server = QJsonDocument::fromJson(readFile(
-            m_base.filePath("link/config.json")))["outbounds"][0]["settings"]["vnext"][0]
-                                       .toObject();
+        const QJsonObject server =
+            QJsonDocument::fromJson(m_user.read("link/config.json"))["outbounds"][0]["settings"]["vnext"][0]
+                .toObject();
         QCOMPARE(server["address"].toString(), QString("127.0.0.1"));
         QCOMPARE(server["port"].toInt(), 8080);
+        QCOMPARE(m_user.mode("link/config.json"), 0600);
+        QCOMPARE(m_user.mode("link"), 0700);
+        // The shipped file beside the program stays as shipped.
+        QCOMPARE(readFile(m_base.filePath("link/config.json")),
+                 readFile(QCoreApplication::applicationDirPath() + "/link/config.json"));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "support/scripted_server.h"
 #include "support/secret_audit.h"
 #include "support/test_main.h"
+#include "support/test_user_folders.h"
 #include "support/ui_harness.h"
 #include "unit/port10809_lock.h"
 #include "utils/global_config.h"
@@ -122,6 +123,8 @@ private:
     Port10809Lock m_lock;
     LogCapture m_log;
     QTemporaryDir m_base;
+    // What the client writes goes to user folders of this test.
+    TestUserFolders m_user;
     QTemporaryDir m_serverData;
     QTemporaryDir m_lineConfigs;
     std::unique_ptr<AccountServerProcess> m_server;
@@ -264,7 +267,7 @@ private slots:
         QVERIFY2(!qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty(),
                  "needs a private desktop session: run it through scripts/in-test-session");
         QVERIFY2(!portAccepts(kCorePort), "something else already listens on 127.0.0.1:10809");
-        QVERIFY(m_base.isValid() && m_serverData.isValid() && m_lineConfigs.isValid());
+        QVERIFY(m_base.isValid() && m_user.isValid() && m_serverData.isValid() && m_lineConfigs.isValid());
         QDir(screenshotFolder()).removeRecursively();
         qputenv("NIMBREL_SCREENSHOT_DIR", screenshotFolder().toUtf8());
 

@@ -4,16 +4,19 @@
 #include "app/exit_handling.h"
 #include "app/window_control.h"
 #include "connection/connection.h"
-#include "connection/core_port.h"
+#include "connection/core_journal.h"
 #include "connection/proxy_journal.h"
+#include "platform/core_platform.h"
 #include "support/desktop_probes.h"
 #include "support/log_capture.h"
+#include "support/test_user_folders.h"
 #include "unit/port10809_lock.h"
 #include "utils/global_config.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +24,9 @@
 
 #include <csignal>
 #include <memory>
+#include <vector>
+
+#include <signal.h>
 
 namespace {
 // Set in the environment of the child that plays the client which gets killed.
@@ -39,7 +45,7 @@ bool journalExists() {
     return proxy_journal::read(QString(), 0).has_value();
 }
 
-// The child: a client that connected the way the home page does (journal, system proxy, the core
+// The child: a client that connected the way the home page does (journals, system proxy, the core
 // started as always) and says so once the core accepts. The test then kills it with SIGKILL.
 int runConnectedClient(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -47,7 +53,7 @@ int runConnectedClient(int argc, char** argv) {
     Connection connection;
     connection.setStartDelayMs(0);
     connection.setPlaceholderDelayMs(600'000);
-    // No template: the test's own configuration stays in place.
+    // No template: the test's own configuration stays in place (the user's folders are inherited).
     connection.connect(LineCredentials{QStringLiteral("0-1"), std::nullopt});
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&poll] {
@@ -71,15 +77,36 @@ class LeftoversTest : public QObject {
 private:
     Port10809Lock m_lock;
     QTemporaryDir m_base;
+    TestUserFolders m_user;
     QByteArray m_path;
+    // Cores this test started on its own, detached: ended in cleanup() whatever a case did.
+    std::vector<qint64> m_detached;
 
     QString core() const { return m_base.filePath("connect/ray"); }
 
-    // A core of ours that nobody ends: what a client killed on an older version leaves behind.
-    void startOrphanedCore() {
-        QVERIFY(QProcess::startDetached(core(), {"run", "-c", m_base.filePath("connect/config.json")}));
-        QTRY_VERIFY_WITH_TIMEOUT(portAccepts(10809), 20000);
+    // The bundled core started from outside the client, on the test's configuration.
+    qint64 startDetachedCore() {
+        QStringList arguments;
+        for (const std::string& argument :
+             core_platform::coreArguments(m_user.path("connect/config.json").toStdString()))
+            arguments.append(QString::fromStdString(argument));
+        qint64 pid = 0;
+        if (!QProcess::startDetached(core(), arguments, QString(), &pid))
+            return 0;
+        m_detached.push_back(pid);
+        return QTest::qWaitFor([] { return portAccepts(10809); }, 20000) ? pid : 0;
     }
+
+    // A core of ours that nobody ends: what a killed client leaves when its core outlived it (no
+    // death signal reached it, no job object could be made), with the note it wrote when the core
+    // started.
+    void startOrphanedCore() {
+        const qint64 pid = startDetachedCore();
+        QVERIFY(pid > 0);
+        QVERIFY(core_journal::record(pid));
+    }
+
+    static bool isRunning(qint64 pid) { return !core_platform::processIdentity(pid).empty(); }
 
     void setProxyAs(const QString& mode, const QString& host, const QString& port) {
         QProcess::execute("gsettings", {"set", kProxySchema + ".http", "host", host});
@@ -107,10 +134,13 @@ private slots:
                  "needs a private desktop session: run it through scripts/in-test-session");
         QVERIFY2(!portAccepts(10809), "something else already listens on 127.0.0.1:10809");
         m_path = qgetenv("PATH");
-        // The client's files in a base directory of its own, with the real core.
+        // The client's files in a base directory of its own, with the real core; its live
+        // configuration in the user's runtime folder.
         QVERIFY(QDir().mkpath(m_base.filePath("connect")));
         QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/connect/ray", core()));
-        QFile config(m_base.filePath("connect/config.json"));
+        QVERIFY(m_user.isValid());
+        QVERIFY(QDir().mkpath(QFileInfo(m_user.path("connect/config.json")).path()));
+        QFile config(m_user.path("connect/config.json"));
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write(kCoreConfig);
         config.close();
@@ -119,15 +149,16 @@ private slots:
 
     void init() {
         proxy_journal::remove();
+        QFile::remove(core_journal::filePath());
         setProxyAs("none", "", "8080");
     }
 
     void cleanup() {
         qputenv("PATH", m_path);
         // Whatever a failed case left running.
-        bool ended = false;
-        core_port::killPort({}, [&ended](bool) { ended = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+        for (const qint64 pid : m_detached)
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        m_detached.clear();
         QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(10809), 20000);
     }
 
@@ -136,40 +167,75 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(kConnectedClientBase, m_base.path());
         client.setProcessEnvironment(environment);
-        // The core reads a config.json in its working directory first.
-        client.setWorkingDirectory(m_base.filePath("connect"));
         client.start(QCoreApplication::applicationFilePath(), {});
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += client.readAllStandardOutput()).contains("connected"), 20000);
         // The proxy changes run beside the core's start.
         QTRY_COMPARE_WITH_TIMEOUT(proxyMode(), QString("'manual'"), 20000);
         QVERIFY(journalExists());
+        // The client noted the core it started, by its id and its start.
+        const std::vector<core_journal::Entry> noted = core_journal::read();
+        QCOMPARE(noted.size(), std::size_t(1));
+        QCOMPARE(noted.front().identity.toStdString(), core_platform::processIdentity(noted.front().pid));
 
         client.kill();
         QVERIFY(client.waitForFinished(10000));
-        // The core goes with the client; the proxy stays until someone clears it.
+        // The core goes with the client; the proxy and the notes stay until someone settles them.
         QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(10809), 20000);
         QCOMPARE(proxyMode(), QString("'manual'"));
+        QCOMPARE(core_journal::read().size(), std::size_t(1));
 
         LogCapture log;
         runStartUpCleanup();
         QCOMPARE(proxyMode(), QString("'none'"));
         QVERIFY(!journalExists());
+        QVERIFY(core_journal::read().empty());
         QCOMPARE(log.lines(),
                  QStringList{"Cleared the system proxy that an earlier run left pointing at the core."});
     }
 
-    void anOrphanedCoreIsEndedAndTheProxyCleared() {
+    void aCoreOfOursLeftByAKilledClientIsEndedAndTheProxyCleared() {
         startOrphanedCore();
         setProxyAsAnEarlierRunDid();
         QTRY_COMPARE_WITH_TIMEOUT(proxyMode(), QString("'manual'"), 20000);
         LogCapture log;
         runStartUpCleanup();
-        QVERIFY(!portAccepts(10809));
+        QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(10809), 20000);
         QCOMPARE(proxyMode(), QString("'none'"));
         QVERIFY(!journalExists());
+        QVERIFY(core_journal::read().empty());
         QVERIFY(log.contains("Ended a core that an earlier run left running."));
         QVERIFY(log.contains("Cleared the system proxy that an earlier run left pointing at the core."));
+    }
+
+    // The user's own V2Ray, started from the very file the client starts, on the core's port: the
+    // client's start leaves it running, even beside a note of a core of ours that has ended.
+    void theUsersOwnCoreSurvivesTheStart() {
+        const qint64 users = startDetachedCore();
+        QVERIFY(users > 0);
+        auto gone = std::make_unique<QProcess>();
+        gone->start("sleep", {"30"});
+        QVERIFY(gone->waitForStarted(5000));
+        QVERIFY(core_journal::record(gone->processId()));
+        gone->kill();
+        QVERIFY(gone->waitForFinished(5000));
+
+        LogCapture log;
+        runStartUpCleanup();
+        QVERIFY(log.contains("Port 10809 belongs to another program; it is left running."));
+        QVERIFY(!log.contains("Ended a core"));
+        QVERIFY(!log.contains("Process terminated"));
+        QVERIFY(isRunning(users));
+        QVERIFY(portAccepts(10809));
+        QVERIFY(core_journal::read().empty());
+
+        // Disconnecting and the end of the program leave it alone as well.
+        Connection connection;
+        bool done = false;
+        connection.disconnect(Connection::Reason::Exiting, [&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QVERIFY(isRunning(users));
+        QVERIFY(portAccepts(10809));
     }
 
     void aProxyNotOursIsLeftAlone_data() {

@@ -6,6 +6,7 @@
 #include "support/file_tree.h"
 #include "support/scripted_server.h"
 #include "support/standing_core.h"
+#include "support/test_user_folders.h"
 #include "support/ui_harness.h"
 #include "ui/home_fakes.h"
 #include "utils/global_config.h"
@@ -24,7 +25,8 @@
 
 // What the home page and the line list need around them in a UI test: a scripted account server
 // found by discovery, a private preference store, the assets in a directory of their own with a
-// stand-in core that keeps running, an in-memory secret store and a recording system proxy.
+// stand-in core that keeps running, user folders of its own for what the client writes, an
+// in-memory secret store and a recording system proxy.
 class HomeUiEnvironment {
 public:
     ~HomeUiEnvironment() { static_cast<void>(standing_core::release(m_base.path())); }
@@ -46,7 +48,7 @@ public:
 
     // Once per test program, before any window.
     [[nodiscard]] bool setUp() {
-        if (!m_base.isValid() || !m_config.isValid() || !m_server.listen())
+        if (!m_base.isValid() || !m_config.isValid() || !m_user.isValid() || !m_server.listen())
             return false;
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         if (!copyTree(QCoreApplication::applicationDirPath() + QStringLiteral("/assets"),
@@ -137,6 +139,7 @@ public:
 private:
     QTemporaryDir m_base;
     QTemporaryDir m_config;
+    TestUserFolders m_user;
     ScriptedServer m_server;
     RecordingSystemProxy* m_proxy = nullptr;
     QPointer<Connection> m_connection;

@@ -64,7 +64,7 @@ private:
     void waitForCoreStart(LogCapture& log) {
         QTRY_VERIFY(log.contains(QStringLiteral("启动exe文件中====")) ||
                     log.contains(QStringLiteral("Error executing process: ")));
-        QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
+        QTRY_COMPARE(m_fixture.readUserFile("connect/config.json"), kPlaceholder);
     }
 
     void connectAndWaitForCore(LogCapture& log) {
@@ -164,7 +164,7 @@ private slots:
         QVERIFY(!connectionIsOn());
         QVERIFY(!m_state->isOn());
         QCOMPARE(isOnChanges.size(), 0);
-        QVERIFY(!QFile::exists(m_fixture.basePath("connect/config.json")));
+        QVERIFY(!QFile::exists(m_fixture.userPath("connect/config.json")));
         QVERIFY(m_fixture.proxy().calls.isEmpty());
         QVERIFY(!log.contains(QStringLiteral("启动exe文件中")));
     }
@@ -184,7 +184,7 @@ private slots:
         std::optional<Moment> atIsOn;
         connect(m_state.get(), &HomePageState::isOnChanged, this, [&] {
             atIsOn = Moment{connectionIsOn(), m_fixture.proxy().calls.size(),
-                            QFile::exists(m_fixture.basePath("connect/config.json")),
+                            QFile::exists(m_fixture.userPath("connect/config.json")),
                             log.contains(QStringLiteral("启动exe文件中===="))};
         });
 
@@ -198,7 +198,7 @@ private slots:
         QVERIFY(connectionIsOn());
 
         // Right after the reply: the live configuration with the restored id and the proxy asked for.
-        QCOMPARE(QString::fromUtf8(m_fixture.readBaseFile("connect/config.json")),
+        QCOMPARE(QString::fromUtf8(m_fixture.readUserFile("connect/config.json")),
                  QString(kTemplate).replace(kTemplate.indexOf("tmpUserId"), 9, kUserId));
         QCOMPARE(m_fixture.proxy().calls, QStringList{"set 127.0.0.1:10809"});
         // The core starts after its delay, never within the reply's handling.
@@ -208,7 +208,7 @@ private slots:
             QStringLiteral("启动exe文件中====================================================>>>>");
         QTRY_VERIFY(log.lines().contains(started));
         QVERIFY(log.lines().indexOf(waiting) < log.lines().indexOf(started));
-        QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
+        QTRY_COMPARE(m_fixture.readUserFile("connect/config.json"), kPlaceholder);
         // A core that keeps running keeps the page connected.
         QVERIFY(m_state->isOn());
         QVERIFY(connectionIsOn());
@@ -240,7 +240,7 @@ private slots:
         m_fixture.setEnvelope(kInfoPath, credentials());
         LogCapture log;
         connectAndWaitForCore(log);
-        const QByteArray fileBefore = m_fixture.readBaseFile("connect/config.json");
+        const QByteArray fileBefore = m_fixture.readUserFile("connect/config.json");
         ToastRecorder toasts;
         std::optional<bool> connectionOnAtIsOn;
         connect(m_state.get(), &HomePageState::isOnChanged, this,
@@ -253,14 +253,14 @@ private slots:
         QCOMPARE(m_fixture.proxy().calls, (QStringList{"set 127.0.0.1:10809", "clear"}));
         QCOMPARE(connectionOnAtIsOn, std::optional<bool>(false));
         QVERIFY(!m_state->isOn());
-        QCOMPARE(m_fixture.readBaseFile("connect/config.json"), fileBefore);
+        QCOMPARE(m_fixture.readUserFile("connect/config.json"), fileBefore);
 
         // The next press connects again.
         const qsizetype before = m_fixture.server().requestsTo(kInfoPath).size();
         m_state->pressPowerButton();
         QTRY_COMPARE(m_fixture.server().requestsTo(kInfoPath).size(), before + 1);
         QTRY_VERIFY(m_state->isOn());
-        QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
+        QTRY_COMPARE(m_fixture.readUserFile("connect/config.json"), kPlaceholder);
     }
 
     // A core that ends on its own, or never starts, is logged and disconnects the page with a
@@ -365,7 +365,7 @@ private slots:
         m_state->pressPowerButton();
         QTRY_COMPARE(m_fixture.server().requestsTo(kInfoPath).size(), before + 2);
         QTRY_COMPARE(m_fixture.connection().state(), Connection::State::On);
-        QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
+        QTRY_COMPARE(m_fixture.readUserFile("connect/config.json"), kPlaceholder);
         QCOMPARE(runningCores(), 1);
         QCOMPARE(m_fixture.proxy().calls, (QStringList{"set 127.0.0.1:10809", "set 127.0.0.1:10809"}));
         m_state->pressPowerButton();

@@ -1,6 +1,8 @@
 // test-needs: port10809
 #include "connection/connection.h"
+#include "connection/core_journal.h"
 #include "connection/core_process.h"
+#include "platform/core_platform.h"
 #include "support/log_capture.h"
 #include "unit/home_test_fixture.h"
 
@@ -115,7 +117,7 @@ private slots:
         connection().disconnect(Connection::Reason::Toggled);
         QCOMPARE(connection().state(), Connection::State::Off);
         // The user id leaves the disk at once.
-        QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
+        QTRY_COMPARE(m_fixture.readUserFile("connect/config.json"), kPlaceholder);
         QTest::qWait(600);
         QCOMPARE(watcher.starts(), 0);
         QCOMPARE(m_fixture.proxy().calls, (QStringList{"set 127.0.0.1:10809", "clear"}));
@@ -131,8 +133,39 @@ private slots:
         QTest::qWait(1000);
         connection().connect(credentials(QStringLiteral("second")));
         QTest::qWait(1500); // the first placeholder was due 500 ms ago, the second is due in 500 ms
-        QCOMPARE(m_fixture.readBaseFile("connect/config.json"), QByteArray(R"({"id":"second"})"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.readBaseFile("connect/config.json"), kPlaceholder, 5000);
+        QCOMPARE(m_fixture.readUserFile("connect/config.json"), QByteArray(R"({"id":"second"})"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.readUserFile("connect/config.json"), kPlaceholder, 5000);
+    }
+
+    // The core is told where its live configuration is; while it runs, it is noted by its id and
+    // its start, so that a start after a crash can end that process and no other; the note goes
+    // with the core.
+    void theCoreIsGivenItsConfigurationAndNotedWhileItRuns() {
+        // A stand-in that keeps what it was given and runs on like the standing core.
+        m_fixture.installCore("printf '%s\n' \"$@\" > \"$(dirname \"$0\")/arguments\"\n"
+                              "cat \"$2\" > \"$(dirname \"$0\")/seen\"\n"
+                              "while [ -e \"$(dirname \"$0\")/may-run\" ]; do sleep 0.05; done");
+        QFile permit(m_fixture.basePath("connect/may-run"));
+        QVERIFY(permit.open(QIODevice::WriteOnly));
+        permit.close();
+        connection().setStartDelayMs(0);
+        RunWatcher watcher(connection());
+        connection().connect(credentials(QStringLiteral("a-b")));
+        QTRY_COMPARE(connection().state(), Connection::State::On);
+        QTRY_COMPARE(m_fixture.readBaseFile("connect/seen"), QByteArray(R"({"id":"a-b"})"));
+        QCOMPARE(QString::fromUtf8(m_fixture.readBaseFile("connect/arguments")),
+                 QStringLiteral("-config\n") + m_fixture.userPath("connect/config.json") + QLatin1Char('\n'));
+
+        const std::vector<core_journal::Entry> noted = core_journal::read();
+        QCOMPARE(noted.size(), std::size_t(1));
+        QCOMPARE(noted.front().pid, watcher.lastProcessId());
+        QCOMPARE(noted.front().identity.toStdString(),
+                 core_platform::processIdentity(watcher.lastProcessId()));
+
+        bool done = false;
+        connection().disconnect(Connection::Reason::Toggled, [&done] { done = true; });
+        QTRY_VERIFY(done);
+        QTRY_VERIFY(core_journal::read().empty());
     }
 
     // The connection going (the program's end) takes its core with it and tells no one.
@@ -148,6 +181,7 @@ private slots:
         delete owned;
         QTRY_VERIFY(!processExists(pid));
         QCOMPARE(lost.size(), 0);
+        QVERIFY(core_journal::read().empty());
     }
 
     // The program's end while disconnected: nothing of ours to end and no proxy of ours to clear.

@@ -1,9 +1,11 @@
 #include "app/app_paths.h"
 #include "connection/core_config.h"
 #include "support/log_capture.h"
+#include "support/test_user_folders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,15 +36,22 @@ class CoreConfigTest : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> m_base;
+    std::unique_ptr<TestUserFolders> m_user;
 
-    QString connectFile() const { return m_base->filePath("connect/config.json"); }
-    QString linkFile() const { return m_base->filePath("link/config.json"); }
+    // What the client writes, in the user's folders.
+    QString connectFile() const { return m_user->path("connect/config.json"); }
+    QString linkFile() const { return m_user->path("link/config.json"); }
+    // What is shipped beside the program.
+    QString shippedLinkFile() const { return m_base->filePath("link/config.json"); }
 
 private slots:
     void init() {
         m_base = std::make_unique<QTemporaryDir>();
         QVERIFY(m_base->isValid());
         AppPaths::setBaseDirectory(m_base->path());
+        m_user.reset();
+        m_user = std::make_unique<TestUserFolders>();
+        QVERIFY(m_user->isValid());
     }
 
     void cleanupTestCase() { AppPaths::setBaseDirectory(QString()); }
@@ -70,7 +79,7 @@ private slots:
     }
 
     void createsTheDirectoryAndKeepsTheFilePrivate() {
-        QVERIFY(!QDir(m_base->filePath("connect")).exists());
+        QVERIFY(!QDir(m_user->path("connect")).exists());
         writeFile(connectFile(), "older and longer content");
         QVERIFY(QFile::setPermissions(connectFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                          QFileDevice::ReadOther | QFileDevice::ReadGroup));
@@ -79,22 +88,40 @@ private slots:
         QCOMPARE(QFile::permissions(connectFile()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-        QVERIFY(QFile::remove(connectFile()));
-        QVERIFY(QDir(m_base->filePath("connect")).removeRecursively());
+        // The folder others could look into is narrowed as well.
+        QCOMPARE(m_user->mode("connect"), 0700);
+
+        QVERIFY(QDir(m_user->path("")).removeRecursively());
         core_config::writeCoreConfig(QStringLiteral("{}"), kSecretId);
         QVERIFY(QFile::exists(connectFile()));
         QCOMPARE(QFile::permissions(connectFile()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Every folder it creates is private from the start, whatever the process's umask.
+        QCOMPARE(m_user->mode(""), 0700);
+        QCOMPARE(m_user->mode("connect"), 0700);
+        QCOMPARE(m_user->mode("connect/config.json"), 0600);
+    }
+
+    // The live configuration goes to the user's runtime folder, never beside the program, which
+    // may be shared by every user and writable by none.
+    void writesIntoTheUsersRuntimeFolderOnly() {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        core_config::writeCoreConfig(QStringLiteral(R"({"id":"tmpUserId"})"), kSecretId);
+        QCOMPARE(connectFile(), runtime + QStringLiteral("/Nimbrel/connect/config.json"));
+        QVERIFY(QFile::exists(connectFile()));
+        QVERIFY(!QFileInfo::exists(m_base->filePath("connect")));
     }
 
     // A new file is private from the moment it exists: no mode change after its creation, even
     // where the process would create files readable by everyone.
     void aNewFileIsCreatedPrivate() {
-        QVERIFY(QDir().mkpath(m_base->filePath("connect")));
+        QVERIFY(QDir().mkpath(m_user->path("")));
+        QVERIFY(QDir().mkdir(m_user->path("connect"),
+                             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         const mode_t umaskBefore = ::umask(0);
         const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         QVERIFY(watch >= 0);
-        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(m_base->filePath("connect")).constData(),
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(m_user->path("connect")).constData(),
                                     IN_CREATE | IN_ATTRIB) >= 0);
         core_config::writeCoreConfig(QStringLiteral("{}"), kSecretId);
         ::umask(umaskBefore);
@@ -137,10 +164,11 @@ private slots:
 
     void theDirectoryCanNotBeCreated() {
         // A file where the directory should be.
-        writeFile(m_base->filePath("connect"), "in the way");
+        writeFile(m_user->path("connect"), "in the way");
         LogCapture log;
         core_config::writeCoreConfig(QStringLiteral("{}"), kSecretId);
-        QCOMPARE(readFile(m_base->filePath("connect")), QByteArray("in the way"));
+        QCOMPARE(readFile(m_user->path("connect")), QByteArray("in the way"));
+        QVERIFY(log.contains(QStringLiteral("Could not create the directory of ") + connectFile()));
         QVERIFY(!log.contains(QStringLiteral("写入路径")));
     }
 
@@ -192,6 +220,32 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("old-user")));
     }
 
+    // The user's copy starts as the file shipped beside the program, which is never written: it may
+    // be shared by every user of the machine. From then on the user's copy is the one reset.
+    void theUsersCopyStartsAsTheShippedFile() {
+        const QByteArray shipped = R"({"outbounds":[{"settings":{"vnext":[{"address":"a","port":1,)"
+                                   R"("users":[{"id":"old-user"}]}]}}]})";
+        writeFile(shippedLinkFile(), shipped);
+        LogCapture log;
+        core_config::resetLinkConfig();
+        const QByteArray reset = R"({"outbounds":[{"settings":{"vnext":[{"address":"127.0.0.1","port":8080,)"
+                                 R"("users":[{"id":"5c0e7a91-2d4b-4f6c-9e3a-b71d0c8f2e45"}]}]}}]})";
+        QCOMPARE(readFile(linkFile()), reset);
+        QCOMPARE(readFile(shippedLinkFile()), shipped);
+        QCOMPARE(linkFile(),
+                 qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Nimbrel/link/config.json"));
+        QCOMPARE(m_user->mode("link"), 0700);
+        QCOMPARE(m_user->mode("link/config.json"), 0600);
+        QVERIFY(log.contains(QStringLiteral("JSON文件已成功修改。")));
+
+        // The user's copy is read from now on, even when the shipped one can not be used.
+        writeFile(shippedLinkFile(), "not JSON");
+        writeFile(linkFile(), shipped);
+        core_config::resetLinkConfig();
+        QCOMPARE(readFile(linkFile()), reset);
+        QCOMPARE(readFile(shippedLinkFile()), QByteArray("not JSON"));
+    }
+
     void leavesAnUnusableLinkFileAlone_data() {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all
         QTest::newRow("missing") << QByteArray();
@@ -219,11 +273,25 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("JSON文件已成功修改。")));
     }
 
+    // The same when only the shipped file is there: nothing is written anywhere.
+    void leavesAnUnusableShippedFileAlone_data() { leavesAnUnusableLinkFileAlone_data(); }
+    void leavesAnUnusableShippedFileAlone() {
+        QFETCH(QByteArray, content);
+        if (!content.isEmpty())
+            writeFile(shippedLinkFile(), content);
+        LogCapture log;
+        core_config::resetLinkConfig();
+        QVERIFY(!QFileInfo::exists(linkFile()));
+        if (!content.isEmpty())
+            QCOMPARE(readFile(shippedLinkFile()), content);
+        QVERIFY(!log.contains(QStringLiteral("JSON文件已成功修改。")));
+    }
+
     void theShippedLinkFileResets() {
         // The build lays link/config.json beside the test programs as beside the client.
         const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/link/config.json");
         QVERIFY2(QFile::exists(shipped), qPrintable(shipped));
-        writeFile(linkFile(), readFile(shipped));
+        writeFile(shippedLinkFile(), readFile(shipped));
         core_config::resetLinkConfig();
         const auto config = nlohmann::ordered_json::parse(readFile(linkFile()).toStdString());
         const auto& server = config["outbounds"][0]["settings"]["vnext"][0];

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 // Whether a running process is the bundled core: by the file it runs, never by its name alone.
 // The Windows side of the same question runs under Wine (tests/windows/).
 class CorePlatformTest : public QObject {
@@ -60,6 +62,65 @@ private slots:
             process->kill();
             process->waitForFinished(5000);
         }
+    }
+
+    // A process is told apart from any other that had or gets its id by when it started: that is
+    // what a crashed client's note keeps, and only the very process noted is ever ended.
+    void tellsAProcessApartByItsStart() {
+        QVERIFY(m_base.isValid());
+        // Spaces and parentheses in the name: the start time is found behind them all the same.
+        const auto first = startCopy("odd/a) (b c");
+        const auto second = startCopy("odd/ray");
+        QVERIFY(first && second);
+        const qint64 pid = first->processId();
+        const std::string identity = core_platform::processIdentity(pid);
+        QVERIFY(!identity.empty());
+        QCOMPARE(core_platform::processIdentity(pid), identity);
+        QVERIFY(!core_platform::processIdentity(second->processId()).empty());
+        for (const qint64 none : {qint64(0), qint64(-1), qint64(1) << 40})
+            QVERIFY(core_platform::processIdentity(none).empty());
+
+        // The same id with another start is another process: left running.
+        const std::string otherStart = identity.substr(0, identity.find('/')) + "/1";
+        QCOMPARE(core_platform::endProcess(pid, otherStart), core_platform::EndResult::NotRunning);
+        QCOMPARE(core_platform::endProcess(pid, ""), core_platform::EndResult::NotRunning);
+        QVERIFY(!first->waitForFinished(300));
+
+        QCOMPARE(core_platform::endProcess(pid, identity), core_platform::EndResult::Ended);
+        QVERIFY(first->waitForFinished(5000));
+        QCOMPARE(first->exitStatus(), QProcess::CrashExit);
+        QVERIFY(core_platform::processIdentity(pid).empty());
+        QCOMPARE(core_platform::endProcess(pid, identity), core_platform::EndResult::NotRunning);
+        QCOMPARE(second->state(), QProcess::Running);
+
+        // Another user's process: it runs, and it is not this user's to end.
+        const std::string init = core_platform::processIdentity(1);
+        if (!init.empty() && ::geteuid() != 0)
+            QCOMPARE(core_platform::endProcess(1, init), core_platform::EndResult::Failed);
+
+        second->kill();
+        second->waitForFinished(5000);
+    }
+
+    // A core killed with its client ends, but keeps its id until someone reaps it (in a container
+    // whose first process never does, for as long as it runs): it is not running any more.
+    void anEndedProcessNotYetReapedIsNotRunning() {
+        // The shell's child ends; the program the shell turns into never waits for it.
+        QProcess parent;
+        parent.start("sh", {"-c", "sleep 0.01 & exec sleep 60"});
+        QVERIFY(parent.waitForStarted(5000));
+        const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(parent.processId());
+        qint64 zombie = 0;
+        QTRY_VERIFY([&] {
+            QFile file(children);
+            zombie = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(zombie));
+            return zombie > 0 && stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+        }());
+        QVERIFY(core_platform::processIdentity(zombie).empty());
+        QCOMPARE(core_platform::endProcess(zombie, "any/1"), core_platform::EndResult::NotRunning);
+        parent.kill();
+        parent.waitForFinished(5000);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
 #include "support/standing_core.h"
+#include "support/test_user_folders.h"
 #include "unit/port10809_lock.h"
 #include "utils/global_config.h"
 #include "utils/http_manager.h"
@@ -23,9 +24,9 @@
 #include <memory>
 
 // What the home page state tests share: a scripted account server behind the one HttpManager, a
-// private preference store, a base directory of their own, a fresh connection per case with short
-// delays, and recorded proxy changes and URLs. Connecting looks at port 10809, so the fixture holds
-// the port's lock.
+// private preference store, a base directory and user folders of their own, a fresh connection per
+// case with short delays, and recorded proxy changes and URLs. Connecting looks at port 10809, so the fixture
+// holds the port's lock.
 class HomeTestFixture {
 public:
     ~HomeTestFixture() {
@@ -67,6 +68,9 @@ public:
         m_base = std::make_unique<QTemporaryDir>();
         QVERIFY(m_base->isValid());
         AppPaths::setBaseDirectory(m_base->path());
+        m_user.reset();
+        m_user = std::make_unique<TestUserFolders>();
+        QVERIFY(m_user->isValid());
         PreferenceStore::remove(GlobalConfig::selectedLineIdKey);
     }
 
@@ -101,6 +105,11 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // The files the client writes: "connect/config.json" (live) and "link/config.json" (the user's).
+    [[nodiscard]] const TestUserFolders& user() const { return *m_user; }
+    [[nodiscard]] QString userPath(const QString& relative) const { return m_user->path(relative); }
+    [[nodiscard]] QByteArray readUserFile(const QString& relative) const { return m_user->read(relative); }
+
 private:
     Port10809Lock m_portLock;
     QPointer<Connection> m_connection;
@@ -109,4 +118,5 @@ private:
     RecordingSystemProxy* m_proxy = nullptr;
     RecordingUrlLauncher* m_launcher = nullptr;
     std::unique_ptr<QTemporaryDir> m_base;
+    std::unique_ptr<TestUserFolders> m_user;
 };

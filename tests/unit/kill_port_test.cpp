@@ -1,12 +1,16 @@
 // test-needs: port10809
 #include "app/app_paths.h"
-#include "connection/core_port.h"
+#include "connection/connection.h"
+#include "connection/core_journal.h"
+#include "connection/proxy_journal.h"
+#include "platform/core_platform.h"
 #include "support/desktop_probes.h"
 #include "support/log_capture.h"
 #include "unit/port10809_lock.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -41,28 +45,62 @@ std::unique_ptr<QProcess> startPython(const QString& socketWork) {
 }
 } // namespace
 
+// Which listener on the core's port is ended when the client cleans up after an earlier run or
+// disconnects: only a core that a run of this client started and noted, and only while it still is
+// that very process. Never a program that merely runs the same file, listens on the same port, or
+// got the noted process id afterwards.
 class KillPortTest : public QObject {
     Q_OBJECT
 
 private:
     Port10809Lock m_lock;
+    QTemporaryDir m_configHome;
     std::unique_ptr<QTemporaryDir> m_base;
 
     QString bundledCore() const { return m_base->filePath("connect/ray"); }
+    QString coreConfig() const { return m_base->filePath("core.json"); }
 
     void installCore() {
         QVERIFY(QDir().mkpath(m_base->filePath("connect")));
         // The build lays the real core beside the test programs.
         QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/connect/ray", bundledCore()));
-        QFile config(m_base->filePath("connect/config.json"));
+        QFile config(coreConfig());
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write(kCoreConfig);
+    }
+
+    // The bundled core with the client's arguments, listening.
+    std::unique_ptr<QProcess> startCore(const QString& program) {
+        QStringList arguments;
+        for (const std::string& argument : core_platform::coreArguments(coreConfig().toStdString()))
+            arguments.append(QString::fromStdString(argument));
+        auto core = startChild(program, arguments);
+        if (core && !QTest::qWaitFor([] { return portAccepts(kPort); }, 20000))
+            return nullptr;
+        return core;
+    }
+
+    // What an earlier run of the client that started this core and then crashed left.
+    static void noteAsAnEarlierRunDid(qint64 pid) { QVERIFY(core_journal::record(pid)); }
+
+    // The clean-up at start, or a disconnect, with nothing of its own running; true when it finished.
+    static bool cleanUp(const QString& how) {
+        Connection connection;
+        bool finished = false;
+        if (how == QLatin1String("start-up"))
+            connection.cleanUpAfterEarlierRun([&finished] { finished = true; });
+        else
+            connection.disconnect(Connection::Reason::Toggled, [&finished] { finished = true; });
+        return QTest::qWaitFor([&finished] { return finished; }, 20000);
     }
 
 private slots:
     void initTestCase() {
         QVERIFY(m_lock.isHeld());
-        QVERIFY2(!portAccepts(10809), "something else already listens on 127.0.0.1:10809");
+        QVERIFY2(!portAccepts(kPort), "something else already listens on 127.0.0.1:10809");
+        // The journals of this test alone.
+        QVERIFY(m_configHome.isValid());
+        qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
     }
 
     void init() {
@@ -70,14 +108,23 @@ private slots:
         QVERIFY(m_base->isValid());
         AppPaths::setBaseDirectory(m_base->path());
         installCore();
+        proxy_journal::remove();
+        QFile::remove(core_journal::filePath());
     }
 
-    void cleanup() { QTRY_VERIFY(!portAccepts(10809)); }
+    void cleanup() { QTRY_VERIFY(!portAccepts(kPort)); }
 
-    void endsTheBundledCoreButNotItsClients() {
-        auto core = startChild(bundledCore(), {"run"});
+    void endsTheNotedCoreButNotItsClients_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("at start-up") << "start-up";
+        QTest::newRow("on disconnect") << "disconnect";
+    }
+
+    void endsTheNotedCoreButNotItsClients() {
+        QFETCH(QString, how);
+        auto core = startCore(bundledCore());
         QVERIFY(core);
-        QTRY_VERIFY(portAccepts(10809));
+        noteAsAnEarlierRunDid(core->processId());
         // A browser-like program connected to the proxy: its socket to :10809 is listed as well.
         auto client = startPython("s=socket.create_connection(('127.0.0.1',10809))");
         QVERIFY(client);
@@ -85,37 +132,33 @@ private slots:
         QTRY_VERIFY((clientOutput += client->readAll()).contains("ready"));
 
         LogCapture log;
-        core_port::killPort();
-        QTRY_VERIFY(log.contains(kTerminated));
-        QCOMPARE(log.lines(), QStringList{kTerminated + "0"});
+        QVERIFY(cleanUp(how));
+        QVERIFY(log.contains(kTerminated + "0"));
+        QVERIFY(!log.contains(kLeftRunning));
         QTRY_COMPARE(core->state(), QProcess::NotRunning);
         QCOMPARE(core->exitStatus(), QProcess::CrashExit); // SIGKILL
         QCOMPARE(client->state(), QProcess::Running);
+        // Ended and forgotten: nothing is left to name it.
+        QVERIFY(core_journal::read().empty());
         client->kill();
         client->waitForFinished();
     }
 
-    // Another program on the same port at another local address, started first: our core is still
-    // found among the listeners and ended; the other program keeps running.
-    void endsTheCoreBesideAnotherListener() {
+    // Another program on the same port at another local address, started first: the noted core is
+    // ended all the same; the other program keeps running.
+    void endsTheNotedCoreBesideAnotherListener() {
         auto other = startPython("s=socket.socket(socket.AF_INET6)\ns.bind(('::1',10809))\ns.listen()");
         QVERIFY(other);
         QByteArray otherOutput;
         QTRY_VERIFY((otherOutput += other->readAll()).contains("ready"));
-        auto core = startChild(bundledCore(), {"run"});
+        auto core = startCore(bundledCore());
         QVERIFY(core);
-        QTRY_VERIFY(portAccepts(10809));
+        noteAsAnEarlierRunDid(core->processId());
 
         LogCapture log;
-        bool finished = false;
-        bool ended = false;
-        core_port::killPort({}, [&](bool coreEnded) {
-            finished = true;
-            ended = coreEnded;
-        });
-        QTRY_VERIFY(finished);
-        QVERIFY(ended);
+        QVERIFY(cleanUp("start-up"));
         QTRY_COMPARE(core->state(), QProcess::NotRunning);
+        QVERIFY(log.contains("Ended a core that an earlier run left running."));
         QVERIFY(log.contains(kLeftRunning));
         QCOMPARE(other->state(), QProcess::Running);
         other->kill();
@@ -124,36 +167,60 @@ private slots:
 
     void leavesAnotherProgramOnThePortRunning_data() {
         QTest::addColumn<QString>("owner");
-        QTest::newRow("a different program") << "python";
-        QTest::newRow("the same core binary, but not the bundled file") << "system core";
-        QTest::newRow("the client itself") << "in process";
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"start-up", "disconnect"}) {
+            QTest::addRow("a different program, %s", how) << "python" << how;
+            QTest::addRow("the core's file itself, started by the user, %s", how) << "user's core" << how;
+            QTest::addRow("a copy of the core elsewhere, %s", how) << "copied core" << how;
+            QTest::addRow("the noted id, now another process's, %s", how) << "reused id" << how;
+            QTest::addRow("the client itself, %s", how) << "in process" << how;
+        }
     }
 
     void leavesAnotherProgramOnThePortRunning() {
         QFETCH(QString, owner);
+        QFETCH(QString, how);
         QTemporaryDir elsewhere;
         std::unique_ptr<QProcess> process;
         QTcpServer inProcess;
         if (owner == QLatin1String("python")) {
             process = startPython("s=socket.socket()\ns.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
                                   "s.bind(('127.0.0.1',10809))\ns.listen()");
-        } else if (owner == QLatin1String("system core")) {
-            // Another copy of the same executable, outside the client's connect/ folder.
+            QVERIFY(process);
+        } else if (owner == QLatin1String("copied core")) {
             QVERIFY(QFile::copy(bundledCore(), elsewhere.filePath("ray")));
-            QVERIFY(QFile::copy(m_base->filePath("connect/config.json"), elsewhere.filePath("config.json")));
-            process = startChild(elsewhere.filePath("ray"), {"run"});
+            process = startCore(elsewhere.filePath("ray"));
+            QVERIFY(process);
+        } else if (owner == QLatin1String("user's core") || owner == QLatin1String("reused id")) {
+            process = startCore(bundledCore());
+            QVERIFY(process);
         } else {
             QVERIFY(inProcess.listen(QHostAddress::LocalHost, kPort));
         }
-        if (owner != QLatin1String("in process"))
-            QVERIFY(process);
-        QTRY_VERIFY(portAccepts(10809));
+        if (owner == QLatin1String("reused id")) {
+            // A core of an earlier run had this id; it ended, and the id went to this program, which
+            // started at another time.
+            QFile journal(core_journal::filePath());
+            QVERIFY(QDir().mkpath(QFileInfo(journal).path()));
+            QVERIFY(journal.open(QIODevice::WriteOnly));
+            journal.write(
+                QStringLiteral(R"({"cores":[{"pid":%1,"started":"%2/1"}]})")
+                    .arg(process->processId())
+                    .arg(QString::fromStdString(core_platform::processIdentity(process->processId()))
+                             .section(QLatin1Char('/'), 0, 0))
+                    .toUtf8());
+            journal.close();
+        }
+        QTRY_VERIFY(portAccepts(kPort));
 
         LogCapture log;
-        core_port::killPort();
-        QTRY_VERIFY(log.contains(kLeftRunning));
+        QVERIFY(cleanUp(how));
+        QVERIFY(log.contains(kLeftRunning));
         QVERIFY(!log.contains(kTerminated));
-        QVERIFY(portAccepts(10809));
+        QVERIFY(!log.contains("Ended a core"));
+        QVERIFY(portAccepts(kPort));
+        // A note that names no running core of ours is settled.
+        QVERIFY(core_journal::read().empty());
         if (process) {
             QCOMPARE(process->state(), QProcess::Running);
             process->kill();
@@ -162,12 +229,25 @@ private slots:
         inProcess.close();
     }
 
+    void nothingListeningEndsQuietly_data() {
+        QTest::addColumn<bool>("staleNote");
+        QTest::newRow("no note") << false;
+        QTest::newRow("the note of a core that ended") << true;
+    }
+
     void nothingListeningEndsQuietly() {
+        QFETCH(bool, staleNote);
+        if (staleNote) {
+            auto ended = startChild("sleep", {"30"});
+            QVERIFY(ended);
+            noteAsAnEarlierRunDid(ended->processId());
+            ended->kill();
+            QVERIFY(ended->waitForFinished(5000));
+        }
         LogCapture log;
-        core_port::killPort();
-        // The release runs after the call returned; give it its turn on the event loop.
-        QTest::qWait(200);
+        QVERIFY(cleanUp("start-up"));
         QVERIFY(log.lines().isEmpty());
+        QVERIFY(core_journal::read().empty());
     }
 };
 

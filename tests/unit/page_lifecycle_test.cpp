@@ -52,7 +52,7 @@ private:
         m_state->pressPowerButton();
         QTRY_VERIFY(m_state->isOn());
         QTRY_VERIFY(log.contains(QStringLiteral("启动exe文件中====")));
-        QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"),
+        QTRY_COMPARE(m_fixture.readUserFile("connect/config.json"),
                      QByteArray(R"({"ip":"127.0.0.1","port":"8080","type":"m2vq7zkp5=8xw1t"})"));
         m_fixture.proxy().calls.clear();
     }
@@ -217,7 +217,9 @@ private slots:
             const QByteArray reset = QByteArray("{\"outbounds\":[{\"settings\":{\"vnext\":[{\"address\":"
                                                 "\"127.0.0.1\",\"port\":8080,\"users\":[{\"id\":\"") +
                                      build_settings::linkResetUserId + "\"}]}]}}]}";
-            QCOMPARE(m_fixture.readBaseFile("link/config.json"), reset);
+            // The user's own copy is reset; the file shipped beside the program stays as it was.
+            QCOMPARE(m_fixture.readUserFile("link/config.json"), reset);
+            QCOMPARE(m_fixture.readBaseFile("link/config.json"), kLinkConfig);
             // The connection is down before the program ends.
             QVERIFY(!m_state->isOn());
             QVERIFY(!m_fixture.connection().isOn());
@@ -234,6 +236,7 @@ private slots:
         QVERIFY(m_fixture.connection().isOn());
         QVERIFY(m_fixture.proxy().calls.isEmpty());
         QCOMPARE(m_fixture.readBaseFile("link/config.json"), kLinkConfig);
+        QVERIFY(!QFile::exists(m_fixture.userPath("link/config.json")));
         QVERIFY(toasts.shown().isEmpty());
     }
 
@@ -245,6 +248,7 @@ private slots:
         AppServices::dialogs().pressOk();
         QTRY_VERIFY(AppServices::window().isDestroyed());
         QVERIFY(!QFile::exists(m_fixture.basePath("link/config.json")));
+        QVERIFY(!QFile::exists(m_fixture.userPath("link/config.json")));
         QCOMPARE(m_fixture.proxy().calls, QStringList{"clear"});
     }
 

@@ -1,11 +1,13 @@
 // test-needs: port10809
 #include "connection/proxy_journal.h"
 #include "home/home_page_state.h"
+#include "platform/core_platform.h"
 #include "support/desktop_probes.h"
 #include "support/log_capture.h"
 #include "support/toast_recorder.h"
 #include "unit/home_test_fixture.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -36,7 +38,7 @@ private:
         QVERIFY(!m_fixture.connection().isOn());
         QVERIFY(m_fixture.proxy().calls.isEmpty());
         QVERIFY(!proxy_journal::read(QString(), 0).has_value());
-        QVERIFY(!QFile::exists(m_fixture.basePath("connect/config.json")));
+        QVERIFY(!QFile::exists(m_fixture.userPath("connect/config.json")));
     }
 
 private slots:
@@ -70,6 +72,58 @@ private slots:
         QVERIFY(portAccepts(10809));
         other.kill();
         other.waitForFinished();
+    }
+
+    // The user's own V2Ray on the port, started from the very file the client starts as its core
+    // (or from the system's v2ray that the client's core file leads to): the client's start leaves
+    // it running, connecting is refused, and it keeps running.
+    void theUsersOwnCoreFromTheSameFileIsAnotherProgram_data() {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("the client's own core file") << false;
+        QTest::newRow("the system's core that the client's core file links to") << true;
+    }
+
+    void theUsersOwnCoreFromTheSameFileIsAnotherProgram() {
+        QFETCH(bool, linked);
+        QTemporaryDir system;
+        const QString config = system.filePath("config.json");
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"inbounds":[{"listen":"127.0.0.1","port":10809,"protocol":"http","settings":{}}],)"
+                   R"("outbounds":[{"protocol":"freedom","settings":{}}]})");
+        file.close();
+        const QString built = QCoreApplication::applicationDirPath() + "/connect/ray";
+        QVERIFY(QDir().mkpath(m_fixture.basePath("connect")));
+        QString program = m_fixture.basePath("connect/ray");
+        if (linked) {
+            QVERIFY(QFile::copy(built, system.filePath("v2ray")));
+            QVERIFY(QFile::link(system.filePath("v2ray"), program));
+            program = system.filePath("v2ray");
+        } else {
+            QVERIFY(QFile::copy(built, program));
+        }
+        QProcess users;
+        QStringList arguments;
+        for (const std::string& argument : core_platform::coreArguments(config.toStdString()))
+            arguments.append(QString::fromStdString(argument));
+        users.start(program, arguments);
+        QVERIFY(users.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(portAccepts(10809), 20000);
+
+        LogCapture log;
+        bool cleanedUp = false;
+        m_fixture.connection().cleanUpAfterEarlierRun([&cleanedUp] { cleanedUp = true; });
+        QTRY_VERIFY(cleanedUp);
+        QVERIFY(log.contains("Port 10809 belongs to another program; it is left running."));
+        QVERIFY(!log.contains("Process terminated"));
+        QCOMPARE(users.state(), QProcess::Running);
+
+        HomePageState state;
+        expectRefusal(state);
+        QCOMPARE(users.state(), QProcess::Running);
+        QVERIFY(portAccepts(10809));
+        users.kill();
+        users.waitForFinished();
     }
 
     void aFreePortConnects() {

@@ -462,6 +462,42 @@ void findsAndEndsOnlyTheCore() {
     std::filesystem::remove_all(folder, error);
 }
 
+// A core of an earlier run is named by its id and its creation time: the same id with another
+// start is another process, and only the very process noted is ended, through a handle that keeps
+// its id from passing on meanwhile.
+void tellsProcessesApartByTheirStart() {
+    auto first = start(ownPath(), L"ray.exe --stand-in-core");
+    auto second = start(ownPath(), L"ray.exe --stand-in-core");
+    check(first && second, "identity: both stand-ins start");
+    if (first && second) {
+        const std::string identity = core_platform::processIdentity(first->pid);
+        check(!identity.empty(), "identity: a running process has one");
+        check(core_platform::processIdentity(first->pid) == identity, "identity: it stays the same");
+        check(!core_platform::processIdentity(second->pid).empty(), "identity: the other process has one");
+        check(core_platform::processIdentity(0).empty() && core_platform::processIdentity(-5).empty() &&
+                  core_platform::processIdentity((std::int64_t{1} << 32) + first->pid).empty(),
+              "identity: ids that name no process have none");
+
+        check(core_platform::endProcess(first->pid, identity + "1") == core_platform::EndResult::NotRunning,
+              "identity: the same id with another start is not ended");
+        check(core_platform::endProcess(first->pid, "") == core_platform::EndResult::NotRunning,
+              "identity: an empty note ends nothing");
+        check(!endsWithin(*first, 300), "identity: the process not noted still runs");
+        check(core_platform::endProcess(first->pid, identity) == core_platform::EndResult::Ended,
+              "identity: the noted process is ended");
+        check(endsWithin(*first, kEndsWithin), "identity: the noted process has ended");
+        // Its handle is still open here, so its id is not taken by another process yet.
+        check(core_platform::processIdentity(first->pid).empty(), "identity: an ended process has none");
+        check(core_platform::endProcess(first->pid, identity) == core_platform::EndResult::NotRunning,
+              "identity: an ended process is not ended again");
+        check(!endsWithin(*second, 0), "identity: the other process still runs");
+    }
+    if (first)
+        endAndClose(*first);
+    if (second)
+        endAndClose(*second);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Who listens on a port
 
@@ -531,6 +567,7 @@ int main(int argc, char** argv) {
     readsProxyAddresses();
     jobObjectEndsTheCoreWithTheClient();
     findsAndEndsOnlyTheCore();
+    tellsProcessesApartByTheirStart();
     findsListenersInNetstatOutput();
 
     std::printf("windows.platform: %d passed, %d failed\n", passed, failed);

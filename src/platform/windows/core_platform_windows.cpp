@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 namespace core_platform {
 namespace {
@@ -79,10 +81,28 @@ std::optional<FileIdentity> identityOf(const std::wstring& path) {
                         information.nFileIndexLow};
 }
 
+// When the process was created, as a number; nothing when it has ended already.
+std::optional<std::uint64_t> creationTime(HANDLE process) {
+    DWORD exitCode = 0;
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (!GetExitCodeProcess(process, &exitCode) || exitCode != STILL_ACTIVE ||
+        !GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return std::nullopt;
+    return (std::uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+}
+
 } // namespace
 
 std::string coreExecutableName() {
     return "ray.exe";
+}
+
+std::vector<std::string> coreArguments(const std::string& configPath) {
+    // The V2Ray 5 command line, which the bundled ray.exe takes.
+    return {"run", "-c", configPath};
 }
 
 std::optional<Command> listingCommand() {
@@ -105,6 +125,33 @@ bool runsExecutable(std::int64_t pid, const std::string& executable) {
 
 Command terminateCommand(std::int64_t pid) {
     return {"taskkill", {"/F", "/PID", std::to_string(pid)}};
+}
+
+std::string processIdentity(std::int64_t pid) {
+    if (!fitsProcessId(pid))
+        return {};
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr)
+        return {};
+    const auto created = creationTime(process);
+    CloseHandle(process);
+    return created ? std::to_string(*created) : std::string();
+}
+
+EndResult endProcess(std::int64_t pid, const std::string& identity) {
+    if (!fitsProcessId(pid) || identity.empty())
+        return EndResult::NotRunning;
+    // The handle holds this very process: its id can not pass to another while it is open.
+    HANDLE process =
+        OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr)
+        return GetLastError() == ERROR_INVALID_PARAMETER ? EndResult::NotRunning : EndResult::Failed;
+    EndResult result = EndResult::NotRunning;
+    const auto created = creationTime(process);
+    if (created && std::to_string(*created) == identity)
+        result = TerminateProcess(process, 1) ? EndResult::Ended : EndResult::Failed;
+    CloseHandle(process);
+    return result;
 }
 
 void prepareCoreChild(std::int64_t /*clientPid*/) {
