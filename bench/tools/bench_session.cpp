@@ -1,10 +1,10 @@
 #include "bench_session.h"
 
-#include "entity/line_record.h"
-#include "entity/line_selection.h"
-#include "service/vpn_service.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/vpn_service.h"
+#include "lines/line_record.h"
+#include "lines/line_selection.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>

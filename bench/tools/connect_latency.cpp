@@ -5,11 +5,11 @@
 #include "bench_session.h"
 #include "port_probe.h"
 
-#include "app/app_paths.h"
-#include "app/app_services.h"
-#include "app/log.h"
+#include "backend/vpn_service.h"
 #include "home/home_page_state.h"
-#include "service/vpn_service.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
+#include "shell/log.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>

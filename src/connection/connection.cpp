@@ -1,14 +1,14 @@
 #include "connection/connection.h"
 
-#include "app/app_paths.h"
-#include "app/app_services.h"
-#include "app/log.h"
 #include "connection/core_config.h"
 #include "connection/core_journal.h"
 #include "connection/core_process.h"
 #include "connection/proxy_journal.h"
 #include "platform/core_platform.h"
 #include "platform/system_proxy.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
+#include "shell/log.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "connection/core_config.h"
 
-#include "app/app_paths.h"
-#include "app/log.h"
 #include "build_settings.h"
 #include "platform/user_folders.h"
+#include "shell/app_paths.h"
+#include "shell/log.h"
 
 #include <QElapsedTimer>
 #include <QFile>

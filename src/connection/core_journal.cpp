@@ -1,8 +1,8 @@
 #include "connection/core_journal.h"
 
-#include "app/log.h"
 #include "connection/proxy_journal.h"
 #include "platform/core_platform.h"
+#include "shell/log.h"
 
 #include <QDir>
 #include <QFile>

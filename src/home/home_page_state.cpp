@@ -1,17 +1,17 @@
 #include "home/home_page_state.h"
 
-#include "app/app_services.h"
-#include "app/dialog_kit.h"
-#include "app/log.h"
-#include "app/toast.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/json_text.h"
+#include "backend/preference_store.h"
+#include "backend/vpn_service.h"
 #include "connection/core_port.h"
 #include "connection/line_credentials.h"
 #include "platform/url_launcher.h"
-#include "service/vpn_service.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/json_text.h"
-#include "utils/preference_store.h"
+#include "shell/app_services.h"
+#include "shell/dialog_kit.h"
+#include "shell/log.h"
+#include "shell/toast.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

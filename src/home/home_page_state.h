@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/window_control.h"
 #include "connection/connection.h"
 #include "platform/tray.h"
+#include "shell/window_control.h"
 
 #include <QJsonObject>
 #include <QObject>

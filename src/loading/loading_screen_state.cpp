@@ -1,11 +1,11 @@
 #include "loading/loading_screen_state.h"
 
-#include "app/app_services.h"
-#include "app/log.h"
-#include "app/navigator.h"
+#include "backend/global_config.h"
+#include "backend/server_discovery.h"
 #include "platform/url_launcher.h"
-#include "utils/global_config.h"
-#include "utils/server_discovery.h"
+#include "shell/app_services.h"
+#include "shell/log.h"
+#include "shell/navigator.h"
 
 LoadingScreenState::LoadingScreenState(QObject* parent) : QObject(parent) {
     startLoading();

@@ -1,11 +1,11 @@
 #include "login/login_page_logic.h"
 
-#include "app/app_services.h"
-#include "app/log.h"
-#include "app/navigator.h"
+#include "backend/http_manager.h"
 #include "login/login_rules.h"
 #include "platform/device_id.h"
-#include "utils/http_manager.h"
+#include "shell/app_services.h"
+#include "shell/log.h"
+#include "shell/navigator.h"
 
 namespace {
 LoginCardState::Setup cardSetup(LoginPageLogic* page) {

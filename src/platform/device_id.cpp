@@ -1,6 +1,6 @@
 #include "platform/device_id.h"
 
-#include "utils/preference_store.h"
+#include "backend/preference_store.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>

@@ -1,12 +1,15 @@
 // test-needs: port10809 session
-#include "app/app_paths.h"
-#include "app/app_services.h"
-#include "app/dialog_kit.h"
-#include "app/window_control.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
 #include "common/line_user_id.h"
 #include "connection/connection.h"
 #include "home/home_page_state.h"
 #include "platform/core_platform.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
+#include "shell/dialog_kit.h"
+#include "shell/window_control.h"
 #include "support/desktop_probes.h"
 #include "support/line_server.h"
 #include "support/log_capture.h"
@@ -14,9 +17,6 @@
 #include "support/test_user_folders.h"
 #include "support/toast_recorder.h"
 #include "unit/port10809_lock.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/preference_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,15 @@
 // test-needs: port10809 session
-#include "app/app_paths.h"
-#include "app/app_services.h"
-#include "app/navigator.h"
+#include "backend/global_config.h"
+#include "backend/preference_store.h"
 #include "common/line_user_id.h"
 #include "connection/connection.h"
 #include "home/home_page_state.h"
 #include "login/login_card_state.h"
+#include "pages/server_list_page_state.h"
 #include "platform/keychain_secret_store.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
 #include "support/account_server_process.h"
 #include "support/desktop_probes.h"
 #include "support/file_tree.h"
@@ -18,9 +21,6 @@
 #include "support/test_user_folders.h"
 #include "support/ui_harness.h"
 #include "unit/port10809_lock.h"
-#include "utils/global_config.h"
-#include "utils/preference_store.h"
-#include "views/server_list_page_state.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "entity/line_record.h"
 #include "fuzz_check.h"
+#include "lines/line_record.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
-#include "app/app_paths.h"
-#include "app/log.h"
 #include "build_settings.h"
 #include "connection/core_config.h"
 #include "fuzz_check.h"
+#include "shell/app_paths.h"
+#include "shell/log.h"
 
 #include <QDir>
 #include <QFile>

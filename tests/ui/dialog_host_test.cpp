@@ -1,8 +1,8 @@
-#include "app/app_services.h"
-#include "app/dialog_kit.h"
+#include "backend/global_config.h"
+#include "shell/app_services.h"
+#include "shell/dialog_kit.h"
 #include "support/test_main.h"
 #include "ui/page_fixture.h"
-#include "utils/global_config.h"
 
 #include <QTest>
 

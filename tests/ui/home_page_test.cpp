@@ -1,15 +1,15 @@
 // test-needs: port10809
-#include "app/app_services.h"
-#include "app/constants.h"
-#include "app/navigator.h"
-#include "app/toast.h"
+#include "backend/global_config.h"
+#include "backend/preference_store.h"
+#include "shell/app_services.h"
+#include "shell/constants.h"
+#include "shell/navigator.h"
+#include "shell/toast.h"
 #include "support/test_main.h"
 #include "support/toast_recorder.h"
 #include "support/ui_harness.h"
 #include "ui/home_ui_environment.h"
 #include "unit/port10809_lock.h"
-#include "utils/global_config.h"
-#include "utils/preference_store.h"
 
 #include <QColor>
 #include <QTest>

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "app/app_paths.h"
-#include "app/app_services.h"
+#include "backend/global_config.h"
+#include "backend/preference_store.h"
+#include "backend/server_discovery.h"
 #include "home/home_page_state.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
 #include "support/file_tree.h"
 #include "support/scripted_server.h"
 #include "support/standing_core.h"
 #include "support/test_user_folders.h"
 #include "support/ui_harness.h"
 #include "ui/home_fakes.h"
-#include "utils/global_config.h"
-#include "utils/preference_store.h"
-#include "utils/server_discovery.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "app/app_services.h"
-#include "app/navigator.h"
-#include "app/toast.h"
+#include "backend/global_config.h"
+#include "backend/server_discovery.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
+#include "shell/toast.h"
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
 #include "support/test_main.h"
 #include "support/ui_harness.h"
-#include "utils/global_config.h"
-#include "utils/server_discovery.h"
 
 #include <QTcpServer>
 #include <QTest>

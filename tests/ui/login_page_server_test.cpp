@@ -1,10 +1,10 @@
-#include "app/app_services.h"
-#include "app/toast.h"
+#include "backend/preference_store.h"
 #include "login/login_card_state.h"
 #include "login/login_page_logic.h"
+#include "shell/app_services.h"
+#include "shell/toast.h"
 #include "support/test_main.h"
 #include "ui/page_fixture.h"
-#include "utils/preference_store.h"
 
 #include <QDir>
 #include <QProcess>

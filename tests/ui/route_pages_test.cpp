@@ -1,9 +1,9 @@
-#include "app/app_services.h"
-#include "app/navigator.h"
+#include "backend/global_config.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
 #include "support/test_main.h"
 #include "ui/home_ui_environment.h"
 #include "ui/page_fixture.h"
-#include "utils/global_config.h"
 
 #include <QTest>
 

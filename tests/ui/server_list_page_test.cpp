@@ -1,5 +1,5 @@
-#include "app/app_services.h"
-#include "app/navigator.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
 #include "support/log_capture.h"
 #include "support/test_main.h"
 #include "support/ui_harness.h"

@@ -1,13 +1,13 @@
-#include "app/app_services.h"
-#include "app/navigator.h"
-#include "app/window_control.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
 #include "build_settings.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
+#include "shell/window_control.h"
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/scripted_server.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/preference_store.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>

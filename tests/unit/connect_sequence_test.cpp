@@ -1,8 +1,8 @@
 // test-needs: port10809
-#include "app/toast.h"
 #include "common/line_user_id.h"
 #include "connection/core_process.h"
 #include "home/home_page_state.h"
+#include "shell/toast.h"
 #include "support/log_capture.h"
 #include "support/standing_core.h"
 #include "support/toast_recorder.h"

@@ -1,5 +1,5 @@
-#include "app/app_paths.h"
 #include "connection/core_config.h"
+#include "shell/app_paths.h"
 #include "support/log_capture.h"
 #include "support/test_user_folders.h"
 

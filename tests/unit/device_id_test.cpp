@@ -1,5 +1,5 @@
+#include "backend/preference_store.h"
 #include "platform/device_id.h"
-#include "utils/preference_store.h"
 
 #include <QRegularExpression>
 #include <QSysInfo>

@@ -1,10 +1,10 @@
-#include "app/app_services.h"
+#include "backend/global_config.h"
+#include "backend/server_discovery.h"
+#include "shell/app_services.h"
 #include "support/hanging_listener.h"
 #include "support/log_capture.h"
 #include "support/scripted_server.h"
 #include "support/toast_recorder.h"
-#include "utils/global_config.h"
-#include "utils/server_discovery.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>

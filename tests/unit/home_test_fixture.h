@@ -1,18 +1,18 @@
 #pragma once
 
-#include "app/app_paths.h"
-#include "app/app_services.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
 #include "connection/connection.h"
 #include "connection/proxy_journal.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
 #include "support/recording_system_proxy.h"
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
 #include "support/standing_core.h"
 #include "support/test_user_folders.h"
 #include "unit/port10809_lock.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/preference_store.h"
 
 #include <QDir>
 #include <QFile>

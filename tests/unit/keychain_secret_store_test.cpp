@@ -1,11 +1,11 @@
 // test-needs: session
-#include "app/app_services.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
 #include "platform/keychain_secret_store.h"
+#include "shell/app_services.h"
 #include "support/log_capture.h"
 #include "support/scripted_server.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/preference_store.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

@@ -1,9 +1,9 @@
 // test-needs: port10809
-#include "app/app_paths.h"
 #include "connection/connection.h"
 #include "connection/core_journal.h"
 #include "connection/proxy_journal.h"
 #include "platform/core_platform.h"
+#include "shell/app_paths.h"
 #include "support/desktop_probes.h"
 #include "support/log_capture.h"
 #include "unit/port10809_lock.h"

@@ -1,7 +1,7 @@
-#include "entity/line_record.h"
-#include "entity/line_selection.h"
-#include "utils/global_config.h"
-#include "utils/preference_store.h"
+#include "backend/global_config.h"
+#include "backend/preference_store.h"
+#include "lines/line_record.h"
+#include "lines/line_selection.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>

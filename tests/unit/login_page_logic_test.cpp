@@ -1,13 +1,13 @@
-#include "app/app_services.h"
-#include "app/navigator.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
 #include "login/login_page_logic.h"
 #include "platform/device_id.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
 #include "support/log_capture.h"
 #include "support/scripted_server.h"
 #include "ui/page_fixture.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/preference_store.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,17 +1,17 @@
 // test-needs: port10809
-#include "app/app_paths.h"
-#include "app/app_services.h"
-#include "app/navigator.h"
-#include "app/window_control.h"
+#include "backend/global_config.h"
+#include "backend/preference_store.h"
 #include "build_settings.h"
+#include "panels/menu_screen_state.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
+#include "shell/window_control.h"
 #include "support/connection_without_core.h"
 #include "support/log_capture.h"
 #include "support/recording_system_proxy.h"
 #include "support/recording_url_launcher.h"
 #include "ui/page_fixture.h"
-#include "utils/global_config.h"
-#include "utils/preference_store.h"
-#include "views/menu_screen_state.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

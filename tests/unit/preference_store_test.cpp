@@ -1,8 +1,8 @@
-#include "app/app_services.h"
+#include "backend/global_config.h"
+#include "backend/preference_store.h"
 #include "platform/secret_store.h"
+#include "shell/app_services.h"
 #include "support/memory_secret_store.h"
-#include "utils/global_config.h"
-#include "utils/preference_store.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,15 +1,15 @@
-#include "app/app_services.h"
-#include "app/constants.h"
-#include "app/toast.h"
-#include "entity/event_bus.h"
-#include "entity/line_select_event.h"
+#include "backend/global_config.h"
+#include "backend/preference_store.h"
+#include "lines/event_bus.h"
+#include "lines/line_select_event.h"
+#include "panels/recent_connection_state.h"
+#include "shell/app_services.h"
+#include "shell/constants.h"
+#include "shell/toast.h"
 #include "support/gadget_fields.h"
 #include "support/scripted_server.h"
 #include "support/toast_recorder.h"
 #include "ui/home_fakes.h"
-#include "utils/global_config.h"
-#include "utils/preference_store.h"
-#include "views/recent_connection_state.h"
 
 #include <QColor>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
-#include "app/app_services.h"
-#include "service/vpn_service.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
+#include "backend/vpn_service.h"
+#include "shell/app_services.h"
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/scripted_server.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/preference_store.h"
 
 #include <QTemporaryDir>
 #include <QTest>

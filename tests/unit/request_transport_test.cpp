@@ -1,13 +1,13 @@
-#include "app/app_services.h"
+#include "backend/global_config.h"
+#include "backend/http_exchange.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
+#include "backend/server_discovery.h"
+#include "shell/app_services.h"
 #include "support/hanging_listener.h"
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/scripted_server.h"
-#include "utils/global_config.h"
-#include "utils/http_exchange.h"
-#include "utils/http_manager.h"
-#include "utils/preference_store.h"
-#include "utils/server_discovery.h"
 
 #include <QHash>
 #include <QSet>

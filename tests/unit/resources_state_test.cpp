@@ -1,12 +1,12 @@
-#include "app/app_services.h"
-#include "resources/resources_state.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/json_text.h"
+#include "shell/app_services.h"
 #include "support/log_capture.h"
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
 #include "support/toast_recorder.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/json_text.h"
+#include "websites/resources_state.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

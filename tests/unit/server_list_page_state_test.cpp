@@ -1,7 +1,10 @@
-#include "app/app_services.h"
-#include "app/navigator.h"
-#include "entity/event_bus.h"
-#include "entity/line_select_event.h"
+#include "backend/global_config.h"
+#include "backend/preference_store.h"
+#include "lines/event_bus.h"
+#include "lines/line_select_event.h"
+#include "pages/server_list_page_state.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
 #include "support/connection_without_core.h"
 #include "support/gadget_fields.h"
 #include "support/log_capture.h"
@@ -9,9 +12,6 @@
 #include "support/scripted_server.h"
 #include "support/toast_recorder.h"
 #include "ui/home_fakes.h"
-#include "utils/global_config.h"
-#include "utils/preference_store.h"
-#include "views/server_list_page_state.h"
 
 #include <QTemporaryDir>
 #include <QTest>
