@@ -7,11 +7,12 @@
 #include <QTest>
 
 // main() for tests that bring up the real QML window offscreen.
-#define NIMBREL_UI_TEST_MAIN(TestClass)                                                                        \
-    int main(int argc, char** argv) {                                                                          \
-        UiHarness::prepareProcess();                                                                           \
-        QApplication app(argc, argv);                                                                          \
-        shell::prepareStyleAndFonts();                                                                         \
-        TestClass test;                                                                                        \
-        return QTest::qExec(&test, argc, argv);                                                                \
+#define NIMBREL_UI_TEST_MAIN(TestClass)                                                                      \
+    int main(int argc, char** argv) {                                                                        \
+        UiHarness::prepareProcess();                                                                         \
+        QApplication app(argc, argv);                                                                        \
+        shell::prepareStyleAndFonts();                                                                       \
+        shell::addLaterFonts();                                                                              \
+        TestClass test;                                                                                      \
+        return QTest::qExec(&test, argc, argv);                                                              \
     }
