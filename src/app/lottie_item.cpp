@@ -2,8 +2,8 @@
 
 #include "app/log.h"
 
-#include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
 
 #include <rlottie.h>
 
@@ -11,20 +11,33 @@
 #include <cstring>
 
 namespace {
-// Whether two frames of the same size and format hold the same pixels.
-bool samePixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.format() != b.format())
-        return false;
-    const auto lineBytes = static_cast<size_t>(a.width()) * 4;
-    for (int y = 0; y < a.height(); ++y) {
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), lineBytes) != 0)
+// Frames go to the scene graph in tiles: mostly a small part of an animation moves, and only the
+// tiles it touches are drawn again.
+constexpr int kTileSize = 64;
+
+QList<QRect> tilesOf(QSize size) {
+    QList<QRect> tiles;
+    for (int y = 0; y < size.height(); y += kTileSize) {
+        for (int x = 0; x < size.width(); x += kTileSize)
+            tiles.append(QRect(x, y, kTileSize, kTileSize).intersected(QRect(QPoint(0, 0), size)));
+    }
+    return tiles;
+}
+
+// Whether a tile holds the same pixels in two frames of the same size and format.
+bool sameTile(const QImage& a, const QImage& b, const QRect& tile) {
+    const auto bytes = static_cast<size_t>(tile.width()) * 4;
+    const auto offset = static_cast<size_t>(tile.x()) * 4;
+    for (int y = tile.top(); y <= tile.bottom(); ++y) {
+        if (std::memcmp(a.constScanLine(y) + offset, b.constScanLine(y) + offset, bytes) != 0)
             return false;
     }
     return true;
 }
 } // namespace
 
-LottieAnimation::LottieAnimation(QQuickItem* parent) : QQuickPaintedItem(parent) {
+LottieAnimation::LottieAnimation(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
     // Each tick asks the clock which frame is due, so a late tick never slows the animation.
     m_ticker.setTimerType(Qt::PreciseTimer);
     connect(&m_ticker, &QTimer::timeout, this, &LottieAnimation::advance);
@@ -60,7 +73,7 @@ void LottieAnimation::setRunning(bool running) {
 }
 
 void LottieAnimation::itemChange(ItemChange change, const ItemChangeData& value) {
-    QQuickPaintedItem::itemChange(change, value);
+    QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange)
         watchWindow(value.window);
     if (change == ItemVisibleHasChanged || change == ItemSceneChange)
@@ -68,7 +81,7 @@ void LottieAnimation::itemChange(ItemChange change, const ItemChangeData& value)
 }
 
 void LottieAnimation::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size())
         showFrame();
 }
@@ -105,8 +118,19 @@ void LottieAnimation::advance() {
     m_frame = due;
     if (!renderFrame(m_frame, m_next))
         return;
-    // Many animations hold still for a while: such a frame costs no redraw.
-    if (samePixels(m_next, m_shown))
+    if (m_next.size() != m_shown.size())
+        return showFrame();
+    // Many animations hold still for a while and move only in part: a frame costs a redraw of
+    // the tiles that changed, if any.
+    const QList<QRect> tiles = tilesOf(m_shown.size());
+    bool changed = false;
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        if (!sameTile(m_next, m_shown, tiles.at(i))) {
+            m_changedTiles[static_cast<size_t>(i)] = true;
+            changed = true;
+        }
+    }
+    if (!changed)
         return;
     std::swap(m_next, m_shown);
     ++m_drawnFrames;
@@ -116,6 +140,8 @@ void LottieAnimation::advance() {
 void LottieAnimation::showFrame() {
     if (!renderFrame(m_frame, m_shown))
         m_shown = QImage();
+    m_changedTiles.assign(static_cast<size_t>(tilesOf(m_shown.size()).size()), true);
+    m_tilesRebuilt = true;
     ++m_drawnFrames;
     update();
 }
@@ -133,7 +159,34 @@ bool LottieAnimation::renderFrame(int frame, QImage& image) {
     return true;
 }
 
-void LottieAnimation::paint(QPainter* painter) {
-    if (!m_shown.isNull())
-        painter->drawImage(QPointF(0, 0), m_shown);
+QSGNode* LottieAnimation::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
+    if (m_shown.isNull()) {
+        delete oldNode;
+        return nullptr;
+    }
+    const QList<QRect> tiles = tilesOf(m_shown.size());
+    QSGNode* root = oldNode;
+    if (!root || m_tilesRebuilt) {
+        delete root;
+        root = new QSGNode;
+        for (qsizetype i = 0; i < tiles.size(); ++i) {
+            QSGImageNode* tile = window()->createImageNode();
+            tile->setOwnsTexture(true);
+            root->appendChildNode(tile);
+        }
+        m_changedTiles.assign(static_cast<size_t>(tiles.size()), true);
+        m_tilesRebuilt = false;
+    }
+    size_t index = 0;
+    for (QSGNode* child = root->firstChild(); child; child = child->nextSibling(), ++index) {
+        if (!m_changedTiles[index])
+            continue;
+        auto* tile = static_cast<QSGImageNode*>(child);
+        const QRect area = tiles.at(static_cast<qsizetype>(index));
+        tile->setTexture(window()->createTextureFromImage(m_shown.copy(area)));
+        // One image pixel to one item unit, as the frame was rendered.
+        tile->setRect(area);
+        m_changedTiles[index] = false;
+    }
+    return root;
 }

@@ -3,11 +3,12 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <vector>
 
 namespace rlottie {
 class Animation;
@@ -15,9 +16,10 @@ class Animation;
 
 // A looping Lottie animation from a file, drawn with rlottie at the item's size. Frames follow the
 // clock at the animation's own frame rate, and a frame that looks like the one on screen is not
-// drawn again. It only ticks while it is visible and running in a window that is shown and not
-// minimised, so an idle or hidden window stays idle.
-class LottieAnimation : public QQuickPaintedItem {
+// drawn again; of a frame only the tiles that changed are. No painter in between. It only ticks
+// while it is visible and running in a window that is shown and not minimised, so an idle or hidden window
+// stays idle.
+class LottieAnimation : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
@@ -39,8 +41,6 @@ public:
     // How many frames were handed to the scene graph: frames that look the same are not.
     [[nodiscard]] int drawnFrames() const { return m_drawnFrames; }
 
-    void paint(QPainter* painter) override;
-
 signals:
     void sourceChanged();
     void runningChanged();
@@ -48,6 +48,7 @@ signals:
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
 
 private:
     void advance();
@@ -71,6 +72,10 @@ private:
     QImage m_shown;
     QImage m_next;
     int m_drawnFrames = 0;
+    // Per tile of the shown frame (row by row): changed since the scene graph last took it.
+    std::vector<bool> m_changedTiles;
+    // The shown frame changed size (or went): the tiles are made anew.
+    bool m_tilesRebuilt = true;
     QTimer m_ticker;
     QPointer<QQuickWindow> m_watchedWindow;
 };
