@@ -6,6 +6,7 @@
 
 #include <QFontDatabase>
 #include <QPointer>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -64,6 +65,19 @@ private:
     bool m_done = false;
 };
 
+// The software scene graph draws no shader effects, and Material draws the face and shadow of its
+// raised buttons, dialogs and menus through one: there, its elevation effect is replaced by one
+// drawn without shaders.
+class SoftwareEffects : public QQmlAbstractUrlInterceptor {
+public:
+    QUrl intercept(const QUrl& url, DataType type) override {
+        if (type == QmlFile &&
+            url.path().endsWith(QLatin1String("/QtQuick/Controls/Material/impl/ElevationEffect.qml")))
+            return QUrl(QStringLiteral("qrc:/qt/qml/Nimbrel/app/SoftwareElevationEffect.qml"));
+        return url;
+    }
+};
+
 FirstFrameWork* firstFrameWork(QQuickWindow* window) {
     return window->findChild<FirstFrameWork*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -92,6 +106,10 @@ QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine) {
     // Qt 6.4 does not search the resource root for modules: without this, QML types from one
     // folder of the module are unknown in another.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (QQuickWindow::sceneGraphBackend() == QLatin1String("software")) {
+        static SoftwareEffects softwareEffects;
+        engine.addUrlInterceptor(&softwareEffects);
+    }
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Nimbrel/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return nullptr;
