@@ -1,14 +1,14 @@
-#include "app/app_services.h"
-#include "app/command_line.h"
-#include "app/exit_handling.h"
-#include "app/log.h"
-#include "app/scene_graph_choice.h"
-#include "app/shell.h"
-#include "app/window_control.h"
 #include "connection/connection.h"
 #include "platform/single_instance.h"
 #include "platform/tray.h"
 #include "platform/tray_icon.h"
+#include "shell/app_services.h"
+#include "shell/command_line.h"
+#include "shell/exit_handling.h"
+#include "shell/log.h"
+#include "shell/scene_graph_choice.h"
+#include "shell/shell.h"
+#include "shell/window_control.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>

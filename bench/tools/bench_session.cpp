@@ -1,10 +1,10 @@
 #include "bench_session.h"
 
-#include "entity/line_selection.h"
-#include "entity/server_entity.h"
-#include "service/vpn_service.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/vpn_service.h"
+#include "lines/line_record.h"
+#include "lines/line_selection.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -25,7 +25,7 @@ void BenchSession::start(Done done) {
     m_done = std::move(done);
     m_giveUp.start(kGiveUpMs);
     // The request manager reads the base address once, when first used.
-    GlobalConfig::api = m_account.apiBase + QStringLiteral("/ssr");
+    GlobalConfig::baseUrl = m_account.apiBase + QStringLiteral("/ssr");
     HttpManager::getInstance().login(
         this, m_account.email, m_account.password, [this](const AccountResult& result) {
             if (!result.succeeded()) {
@@ -40,7 +40,7 @@ void BenchSession::start(Done done) {
 void BenchSession::selectLine() {
     VpnService::getVpnLines(this, [this](const QJsonValue& data) {
         for (const QJsonValue& line : data.toArray()) {
-            const std::optional<ServerEntity> server = ServerEntity::fromLine(line.toObject());
+            const std::optional<LineRecord> server = LineRecord::fromLine(line.toObject());
             if (server && server->id() && QString::number(*server->id()) == m_account.lineId) {
                 storeLineSelection(*server);
                 finish(QString());

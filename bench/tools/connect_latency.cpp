@@ -1,15 +1,15 @@
-// nimbrel-bench-connect: presses the home page's power button (HomePageState::pressBtn) against the
+// nimbrel-bench-connect: presses the home page's power button (HomePageState::pressPowerButton) against the
 // reference server and the real core, and prints per run the credential round trip, the time from
 // the press until the core accepts on 127.0.0.1:10809, and from the second press until that port
 // is free again. Run it under the 10809 lock, in a private desktop session.
 #include "bench_session.h"
 #include "port_probe.h"
 
-#include "app/app_paths.h"
-#include "app/app_services.h"
-#include "app/log.h"
+#include "backend/vpn_service.h"
 #include "home/home_page_state.h"
-#include "service/vpn_service.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
+#include "shell/log.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -83,7 +83,7 @@ private:
 
     void pressConnect() {
         mark("press (connect)");
-        m_state.pressBtn();
+        m_state.pressPowerButton();
         waitForPort(true, kConnectLimitMs, [this](bool accepting) {
             if (!accepting)
                 return fail("the core never accepted on 127.0.0.1:10809");
@@ -96,7 +96,7 @@ private:
         if (!m_state.isOn())
             return fail("the home page does not show the connection as on");
         mark("press (disconnect)");
-        m_state.pressBtn();
+        m_state.pressPowerButton();
         waitForPort(false, kFreeLimitMs, [this](bool free) {
             if (!free)
                 return fail("127.0.0.1:10809 still taken after disconnecting");
@@ -138,7 +138,7 @@ private:
         std::fprintf(stderr, "run %d: %s\n", m_run, reason);
         // Never leave a core behind on the shared port.
         if (m_state.isOn())
-            m_state.pressBtn();
+            m_state.pressPowerButton();
         waitForPort(false, kFreeLimitMs, [this](bool) {
             QTimer::singleShot(kBeforeExitMs, this, [] { QCoreApplication::exit(1); });
         });

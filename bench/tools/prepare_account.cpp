@@ -3,8 +3,8 @@
 // afterwards in the same desktop session opens on the home page.
 #include "bench_session.h"
 
-#include "app/app_services.h"
 #include "platform/keychain_secret_store.h"
+#include "shell/app_services.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // nimbrel-bench-soak: connects and disconnects through the home page's power button
-// (HomePageState::pressBtn) against the reference server and the real core, and refreshes the line
+// (HomePageState::pressPowerButton) against the reference server and the real core, and refreshes the line
 // list (ServerListPageState, as the line page does when opened) once per cycle. Prints, one
 // "name value" line each, its own resident memory, open file descriptors and threads after an
 // early cycle and after the last, and how many child processes are left at the end. Run it under
@@ -8,11 +8,11 @@
 #include "port_probe.h"
 #include "proc_stats.h"
 
-#include "app/app_paths.h"
-#include "app/app_services.h"
-#include "app/log.h"
 #include "home/home_page_state.h"
-#include "views/server_list_page_state.h"
+#include "pages/server_list_page_state.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
+#include "shell/log.h"
 
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -128,7 +128,7 @@ private:
     }
 
     void pressConnect() {
-        m_state.pressBtn();
+        m_state.pressPowerButton();
         waitForPort(true, kConnectLimitMs, [this](bool accepting) {
             if (!accepting)
                 return fail("the core never accepted on 127.0.0.1:10809");
@@ -139,7 +139,7 @@ private:
     void pressDisconnect() {
         if (!m_state.isOn())
             return fail("the home page does not show the connection as on");
-        m_state.pressBtn();
+        m_state.pressPowerButton();
         waitForPort(false, kFreeLimitMs, [this](bool free) {
             if (!free)
                 return fail("127.0.0.1:10809 still taken after disconnecting");
@@ -187,7 +187,7 @@ private:
         std::fprintf(stderr, "cycle %d: %s\n", m_cycle, reason);
         // Never leave a core behind on the shared port.
         if (m_state.isOn())
-            m_state.pressBtn();
+            m_state.pressPowerButton();
         waitForPort(false, kFreeLimitMs, [this](bool) { settleThen([] { QCoreApplication::exit(1); }); });
     }
 

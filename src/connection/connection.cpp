@@ -1,14 +1,14 @@
 #include "connection/connection.h"
 
-#include "app/app_paths.h"
-#include "app/app_services.h"
-#include "app/log.h"
 #include "connection/core_config.h"
 #include "connection/core_port.h"
 #include "connection/core_process.h"
 #include "connection/proxy_journal.h"
 #include "platform/core_platform.h"
 #include "platform/system_proxy.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
+#include "shell/log.h"
 
 #include <memory>
 
@@ -46,7 +46,7 @@ void Connection::connect(const LineCredentials& credentials) {
     retireCurrentRun();
     setState(State::Connecting);
     ++m_configNumber;
-    core_config::loadNewJsonData(credentials.configTemplate, credentials.userId);
+    core_config::writeCoreConfig(credentials.configTemplate, credentials.userId);
     pointProxyAtCore();
     logLine(QStringLiteral("启动exe文件中111====================================================>>>>"));
     m_startTimer.start(m_startDelayMs);
@@ -131,7 +131,7 @@ void Connection::disconnect(Reason reason, std::function<void()> done) {
     retireCurrentRun();
     setState(m_ending.empty() ? State::Off : State::Disconnecting);
     if (reason == Reason::WindowClosing)
-        core_config::loadJsonData();
+        core_config::resetLinkConfig();
     const std::function<void()> stepDone = afterSteps(3, std::move(done));
     core_port::killPort(
         [self = QPointer<Connection>(this)](qint64 pid) { return self && self->isOwnRun(pid); },
@@ -160,7 +160,7 @@ void Connection::schedulePlaceholder(int delayMs) {
     // has written its own configuration meanwhile (its own placeholder follows).
     QTimer::singleShot(delayMs, this, [this, number = m_configNumber] {
         if (number == m_configNumber)
-            core_config::loadNewJsonData(core_config::kPlaceholderTemplate, core_config::kPlaceholderValue);
+            core_config::writeCoreConfig(core_config::kPlaceholderTemplate, core_config::kPlaceholderValue);
     });
 }
 

@@ -1,8 +1,8 @@
 #include "connection/core_config.h"
 
-#include "app/app_paths.h"
-#include "app/log.h"
 #include "build_settings.h"
+#include "shell/app_paths.h"
+#include "shell/log.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -72,7 +72,7 @@ QString valueText(const Json* value) {
 
 } // namespace
 
-void loadNewJsonData(const std::optional<QString>& configTemplate, const QString& value) {
+void writeCoreConfig(const std::optional<QString>& configTemplate, const QString& value) {
     if (!configTemplate)
         return;
     QElapsedTimer elapsed;
@@ -90,7 +90,7 @@ void loadNewJsonData(const std::optional<QString>& configTemplate, const QString
     logLine(QStringLiteral("写入路径: ") + path);
 }
 
-void loadJsonData() {
+void resetLinkConfig() {
     logLine(QStringLiteral("传入数据 ================================> ") + kLinkAddress);
     logLine(QString::number(kLinkPort));
     const QString path = AppPaths::join({QStringLiteral("link"), QStringLiteral("config.json")});

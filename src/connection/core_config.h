@@ -14,10 +14,10 @@ inline const QString kPlaceholderValue = QStringLiteral("8080");
 
 // Writes connect/config.json: the template with its first "tmpUserId" replaced by value, readable
 // by the user only. An absent template writes nothing. Failures go to the log.
-void loadNewJsonData(const std::optional<QString>& configTemplate, const QString& value);
+void writeCoreConfig(const std::optional<QString>& configTemplate, const QString& value);
 
 // Resets the first outbound server of link/config.json to 127.0.0.1:8080 and the reset user id,
 // keeping every other member and its place. A missing or unusable file is left alone.
-void loadJsonData();
+void resetLinkConfig();
 
 } // namespace core_config

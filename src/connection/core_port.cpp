@@ -1,8 +1,8 @@
 #include "connection/core_port.h"
 
-#include "app/app_paths.h"
-#include "app/log.h"
 #include "platform/core_platform.h"
+#include "shell/app_paths.h"
+#include "shell/log.h"
 
 #include <QHostAddress>
 #include <QProcess>

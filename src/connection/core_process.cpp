@@ -1,7 +1,7 @@
 #include "connection/core_process.h"
 
-#include "app/log.h"
 #include "platform/core_platform.h"
+#include "shell/log.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "connection/proxy_journal.h"
 
-#include "app/log.h"
+#include "shell/log.h"
 
 #include <QDateTime>
 #include <QDir>

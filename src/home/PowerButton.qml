@@ -16,7 +16,7 @@ AbstractButton {
 
     implicitWidth: 128
     implicitHeight: 128
-    onClicked: homeState.pressBtn()
+    onClicked: homeState.pressPowerButton()
 
     background: Rectangle {
         objectName: "powerSurround"

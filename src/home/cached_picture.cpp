@@ -1,7 +1,7 @@
 #include "home/cached_picture.h"
 
-#include "app/log.h"
 #include "home/picture_pixels.h"
+#include "shell/log.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>

@@ -1,17 +1,17 @@
 #include "home/home_page_state.h"
 
-#include "app/app_services.h"
-#include "app/dialog_kit.h"
-#include "app/log.h"
-#include "app/toast.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/json_text.h"
+#include "backend/preference_store.h"
+#include "backend/vpn_service.h"
 #include "connection/core_port.h"
 #include "connection/line_credentials.h"
 #include "platform/url_launcher.h"
-#include "service/vpn_service.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/json_text.h"
-#include "utils/qm_common.h"
+#include "shell/app_services.h"
+#include "shell/dialog_kit.h"
+#include "shell/log.h"
+#include "shell/toast.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,15 +59,15 @@ void HomePageState::initialize() {
     AppServices::window().setPreventClose(true);
 }
 
-void HomePageState::pressBtn() {
+void HomePageState::pressPowerButton() {
     if (isOn())
-        disconnectRoad();
+        disconnectLine();
     else
-        connectRoad();
+        connectSelectedLine();
 }
 
-void HomePageState::connectRoad() {
-    const std::optional<QString> lineId = QmCommon::getStorage(GlobalConfig::defLineId);
+void HomePageState::connectSelectedLine() {
+    const std::optional<QString> lineId = PreferenceStore::read(GlobalConfig::selectedLineIdKey);
     if (!lineId) {
         AppServices::toast().showError(QStringLiteral("请先选择加速线路！"));
         return;
@@ -98,7 +98,7 @@ void HomePageState::onCredentials(const QJsonObject& envelope) {
         m_connection->connect(*credentials);
 }
 
-void HomePageState::disconnectRoad() {
+void HomePageState::disconnectLine() {
     AppServices::toast().showInfo(kClosing);
     logLine(kClosing);
     m_connection->disconnect(Connection::Reason::Toggled);
@@ -116,7 +116,7 @@ void HomePageState::checkLink() {
         // Only the text "1" ends the link; the number 1 does not.
         if (code.isString() && code.toString() == QLatin1String("1") && isOn()) {
             logLine(QStringLiteral("关闭"));
-            pressBtn();
+            pressPowerButton();
         }
     });
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/window_control.h"
 #include "connection/connection.h"
 #include "platform/tray.h"
+#include "shell/window_control.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -34,7 +34,7 @@ public:
     [[nodiscard]] bool isOn() const { return m_connection && m_connection->isOn(); }
 
     // The power button and the watchdog: disconnects while on, otherwise starts a connect.
-    Q_INVOKABLE void pressBtn();
+    Q_INVOKABLE void pressPowerButton();
     // Page initialisation; QML calls it once from Component.onCompleted.
     Q_INVOKABLE void initialize();
 
@@ -44,7 +44,7 @@ public:
     void onWindowEvent(const QString& eventName) override;
 
     [[nodiscard]] bool isConnected() const override { return isOn(); }
-    void toggleConnection() override { pressBtn(); }
+    void toggleConnection() override { pressPowerButton(); }
     void quitFromTray() override;
 
     [[nodiscard]] int watchdogIntervalMs() const { return m_watchdogIntervalMs; }
@@ -57,9 +57,9 @@ signals:
     void timingChanged();
 
 private:
-    void connectRoad();
+    void connectSelectedLine();
     void requestCredentials(const QString& lineId);
-    void disconnectRoad();
+    void disconnectLine();
     void onCredentials(const QJsonObject& envelope);
     void checkLink();
     void onCloseRequested();

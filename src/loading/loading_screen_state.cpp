@@ -1,20 +1,20 @@
 #include "loading/loading_screen_state.h"
 
-#include "app/app_services.h"
-#include "app/log.h"
-#include "app/navigator.h"
+#include "backend/global_config.h"
+#include "backend/server_discovery.h"
 #include "platform/url_launcher.h"
-#include "utils/global_config.h"
-#include "utils/server_discovery.h"
+#include "shell/app_services.h"
+#include "shell/log.h"
+#include "shell/navigator.h"
 
 LoadingScreenState::LoadingScreenState(QObject* parent) : QObject(parent) {
-    _startLoading();
+    startLoading();
 }
 
-void LoadingScreenState::_startLoading() {
+void LoadingScreenState::startLoading() {
     logLine(QStringLiteral("进入loading页面 =============================="));
-    discovery::pingHm(this, [this] {
-        if (discovery::isConnected)
+    discovery::probeCandidates(this, [this] {
+        if (discovery::serverFound)
             AppServices::navigator().replace(Navigator::kHomeRoute);
         else
             setLoadFailed(true);
@@ -23,7 +23,7 @@ void LoadingScreenState::_startLoading() {
 
 void LoadingScreenState::retry() {
     setLoadFailed(false);
-    _startLoading();
+    startLoading();
 }
 
 void LoadingScreenState::contactUs() {

@@ -22,7 +22,7 @@ signals:
     void loadFailedChanged();
 
 private:
-    void _startLoading();
+    void startLoading();
     void setLoadFailed(bool failed);
 
     bool m_loadFailed = false;

@@ -1,33 +1,33 @@
 #include "login/login_page_logic.h"
 
-#include "app/app_services.h"
-#include "app/log.h"
-#include "app/navigator.h"
+#include "backend/http_manager.h"
 #include "login/login_rules.h"
 #include "platform/device_id.h"
-#include "utils/http_manager.h"
+#include "shell/app_services.h"
+#include "shell/log.h"
+#include "shell/navigator.h"
 
 namespace {
 LoginCardState::Setup cardSetup(LoginPageLogic* page) {
     LoginCardState::Setup setup;
     setup.title = LoginPageLogic::kTitle;
     setup.messages = LoginPageLogic::messages();
-    setup.userValidator = &LoginRules::_emailValidator;
-    setup.passwordValidator = &LoginRules::_passwordValidator;
+    setup.userValidator = &LoginRules::checkEmail;
+    setup.passwordValidator = &LoginRules::checkPassword;
     setup.callbacks.onLogin = [page](const LoginData& data, CardDone done) {
-        page->_login(data, std::move(done));
+        page->login(data, std::move(done));
     };
     setup.callbacks.onSignup = [page](const LoginData& data, CardDone done) {
-        page->_signupUser(data, std::move(done));
+        page->signUp(data, std::move(done));
     };
     setup.callbacks.onConfirmSignup = [page](const QString& code, const LoginData& data, CardDone done) {
-        page->_register(code, data, std::move(done));
+        page->registerWithCode(code, data, std::move(done));
     };
     setup.callbacks.onResendCode = [page](const LoginData& data, CardDone done) {
-        page->_onResendCode(data, std::move(done));
+        page->resendCode(data, std::move(done));
     };
     setup.callbacks.onRecoverPassword = [page](const QString& name, CardDone done) {
-        page->_recoverPassword(name, std::move(done));
+        page->recoverPassword(name, std::move(done));
     };
     setup.firstForm = LoginCardState::Form::Login;
     return setup;
@@ -75,14 +75,14 @@ CardResult LoginPageLogic::cardResult(const AccountResult& result) {
     return std::nullopt;
 }
 
-void LoginPageLogic::_login(const LoginData& data, CardDone done) {
+void LoginPageLogic::login(const LoginData& data, CardDone done) {
     logName(data.name);
     HttpManager::getInstance().login(
         this, data.name, data.password,
         [done = std::move(done)](const AccountResult& result) { done(cardResult(result)); });
 }
 
-void LoginPageLogic::_signupUser(const LoginData& data, CardDone done) {
+void LoginPageLogic::signUp(const LoginData& data, CardDone done) {
     if (!LoginRules::verify(data.name)) {
         done(kDomainRefused);
         return;
@@ -97,17 +97,17 @@ void LoginPageLogic::_signupUser(const LoginData& data, CardDone done) {
     });
 }
 
-void LoginPageLogic::_register(const QString& code, const LoginData& data, CardDone done) {
+void LoginPageLogic::registerWithCode(const QString& code, const LoginData& data, CardDone done) {
     HttpManager::getInstance().registerUser(
         this, data.name, data.password, deviceIdentifier(), code,
         [done = std::move(done)](const AccountResult& result) { done(cardResult(result)); });
 }
 
-void LoginPageLogic::_onResendCode(const LoginData& data, CardDone done) {
-    _signupUser(data, std::move(done));
+void LoginPageLogic::resendCode(const LoginData& data, CardDone done) {
+    signUp(data, std::move(done));
 }
 
-void LoginPageLogic::_recoverPassword(const QString& name, CardDone done) {
+void LoginPageLogic::recoverPassword(const QString& name, CardDone done) {
     logName(name);
     HttpManager::getInstance().recoverPassword(
         this, name, deviceIdentifier(),

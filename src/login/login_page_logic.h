@@ -25,11 +25,11 @@ public:
     [[nodiscard]] LoginCardState* card() { return &m_card; }
     [[nodiscard]] static LoginMessages messages();
 
-    void _login(const LoginData& data, CardDone done);
-    void _signupUser(const LoginData& data, CardDone done);
-    void _register(const QString& code, const LoginData& data, CardDone done);
-    void _onResendCode(const LoginData& data, CardDone done);
-    void _recoverPassword(const QString& name, CardDone done);
+    void login(const LoginData& data, CardDone done);
+    void signUp(const LoginData& data, CardDone done);
+    void registerWithCode(const QString& code, const LoginData& data, CardDone done);
+    void resendCode(const LoginData& data, CardDone done);
+    void recoverPassword(const QString& name, CardDone done);
 
 private:
     [[nodiscard]] static CardResult cardResult(const AccountResult& result);

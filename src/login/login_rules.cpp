@@ -11,7 +11,7 @@ const QString kShortPassword = QStringLiteral("密码不能小于6位");
 constexpr qsizetype kMinPasswordLength = 6;
 } // namespace
 
-std::optional<QString> LoginRules::_emailValidator(const QString& text) {
+std::optional<QString> LoginRules::checkEmail(const QString& text) {
     // Unicode white space counts as white space; the match must cover the whole text (PCRE's "$"
     // alone would also accept a trailing line break).
     static const QRegularExpression pattern(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"),
@@ -24,7 +24,7 @@ std::optional<QString> LoginRules::_emailValidator(const QString& text) {
     return std::nullopt;
 }
 
-std::optional<QString> LoginRules::_passwordValidator(const QString& text) {
+std::optional<QString> LoginRules::checkPassword(const QString& text) {
     // Characters, not UTF-16 units: a symbol outside the BMP is one character.
     const auto length = text.toUcs4().size();
     if (length == 0)

@@ -11,8 +11,8 @@ public:
     LoginRules() = delete;
 
     // nullopt when the text is valid, else the error shown under the field.
-    [[nodiscard]] static std::optional<QString> _emailValidator(const QString& text);
-    [[nodiscard]] static std::optional<QString> _passwordValidator(const QString& text);
+    [[nodiscard]] static std::optional<QString> checkEmail(const QString& text);
+    [[nodiscard]] static std::optional<QString> checkPassword(const QString& text);
 
     // Mail suffixes allowed to sign up, in order (build setting).
     [[nodiscard]] static const QStringList& acceptedMailDomains();

@@ -1,6 +1,6 @@
 #include "platform/device_id.h"
 
-#include "utils/qm_common.h"
+#include "backend/preference_store.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -14,11 +14,11 @@ const QString kFallbackKey = QStringLiteral("deviceIdFallback");
 const QByteArray kHashKey = QByteArrayLiteral("NimbrelVPN device identifier");
 
 QByteArray fallbackId() {
-    if (const std::optional<QString> stored = QmCommon::getStorage(kFallbackKey);
+    if (const std::optional<QString> stored = PreferenceStore::read(kFallbackKey);
         stored && !stored->isEmpty())
         return stored->toLatin1();
     const QString created = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QmCommon::setStorage(kFallbackKey, created);
+    PreferenceStore::write(kFallbackKey, created);
     return created.toLatin1();
 }
 } // namespace

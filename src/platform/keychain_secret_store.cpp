@@ -1,6 +1,6 @@
 #include "platform/keychain_secret_store.h"
 
-#include "app/log.h"
+#include "shell/log.h"
 
 #include <qt6keychain/keychain.h>
 

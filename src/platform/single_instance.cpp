@@ -1,6 +1,6 @@
 #include "platform/single_instance.h"
 
-#include "app/log.h"
+#include "shell/log.h"
 
 #include <QLocalSocket>
 #include <QStandardPaths>

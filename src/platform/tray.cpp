@@ -1,7 +1,7 @@
 #include "platform/tray.h"
 
-#include "app/app_services.h"
-#include "app/window_control.h"
+#include "shell/app_services.h"
+#include "shell/window_control.h"
 
 #include <algorithm>
 

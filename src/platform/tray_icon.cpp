@@ -1,7 +1,7 @@
 #include "platform/tray_icon.h"
 
-#include "app/app_paths.h"
 #include "platform/tray.h"
+#include "shell/app_paths.h"
 
 #include <QAction>
 #include <QIcon>

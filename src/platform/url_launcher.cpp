@@ -1,6 +1,6 @@
 #include "platform/url_launcher.h"
 
-#include "app/log.h"
+#include "shell/log.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -24,4 +24,6 @@ bool UrlLauncher::openUrl(const QString& address) {
     return true;
 }
 
-bool UrlLauncher::openInBrowser(const QString& address) { return QDesktopServices::openUrl(QUrl(address)); }
+bool UrlLauncher::openInBrowser(const QString& address) {
+    return QDesktopServices::openUrl(QUrl(address));
+}

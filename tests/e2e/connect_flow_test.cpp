@@ -1,21 +1,21 @@
 // test-needs: port10809 session
-#include "app/app_paths.h"
-#include "app/app_services.h"
-#include "app/dialog_kit.h"
-#include "app/window_control.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
 #include "common/line_user_id.h"
 #include "connection/connection.h"
 #include "home/home_page_state.h"
 #include "platform/core_platform.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
+#include "shell/dialog_kit.h"
+#include "shell/window_control.h"
 #include "support/desktop_probes.h"
 #include "support/line_server.h"
 #include "support/log_capture.h"
 #include "support/scripted_server.h"
 #include "support/toast_recorder.h"
 #include "unit/port10809_lock.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/qm_common.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +71,7 @@ private:
     }
 
     void connectAndWaitForTheCore(LogCapture& log) {
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QTRY_VERIFY_WITH_TIMEOUT(m_state->isOn(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(portAccepts(kCorePort), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -103,8 +103,8 @@ private slots:
 
         // The account server: a chosen line whose credentials carry the template.
         QVERIFY(m_account.listen());
-        GlobalConfig::api = m_account.baseUrl() + "/ssr";
-        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::api);
+        GlobalConfig::baseUrl = m_account.baseUrl() + "/ssr";
+        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
         const QJsonObject data{
             {"ip", "127.0.0.1"},
             {"port", "1"},
@@ -116,7 +116,7 @@ private slots:
                            .toJson(QJsonDocument::Compact));
         m_account.setJson("/ssr/windows/version", R"({"statusCode":200,"data":{"windowsVersion":"0.0.5"}})");
         m_account.setJson("/ssr/ssr-user/linkData", R"({"statusCode":200,"data":{"code":"0"}})");
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
     }
 
     void cleanupTestCase() {
@@ -154,7 +154,7 @@ private slots:
 
         ToastRecorder toasts;
         connectionOnAtIsOn.reset();
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QCOMPARE(toasts.shown(), QStringList{"info:关闭中..."});
         QVERIFY(!m_state->isOn());
         QCOMPARE(connectionOnAtIsOn, std::optional<bool>(false));
@@ -187,7 +187,7 @@ private slots:
         // The next press connects again.
         connectAndWaitForTheCore(log);
         QCOMPARE(fetchThroughProxy(), std::optional<QByteArray>(kPage));
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(kCorePort), 20000);
     }
 

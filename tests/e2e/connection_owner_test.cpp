@@ -1,13 +1,13 @@
 // test-needs: port10809
-#include "app/app_services.h"
-#include "app/exit_handling.h"
-#include "app/navigator.h"
-#include "app/window_control.h"
 #include "common/line_user_id.h"
 #include "connection/connection.h"
 #include "connection/proxy_journal.h"
 #include "home/home_page_state.h"
 #include "platform/core_platform.h"
+#include "shell/app_services.h"
+#include "shell/exit_handling.h"
+#include "shell/navigator.h"
+#include "shell/window_control.h"
 #include "support/desktop_probes.h"
 #include "support/line_server.h"
 #include "support/test_main.h"
@@ -101,7 +101,7 @@ private slots:
         m_credentials =
             QJsonDocument(QJsonObject{{"statusCode", 200}, {"statusText", "ok"}, {"data", data}}).toJson();
         m_env.server().setJson(HomeUiEnvironment::credentialsPath("1"), m_credentials);
-        QmCommon::setStorage(GlobalConfig::defLineId, "1");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
     }
 
     void cleanup() {

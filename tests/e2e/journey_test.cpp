@@ -1,12 +1,15 @@
 // test-needs: port10809 session
-#include "app/app_paths.h"
-#include "app/app_services.h"
-#include "app/navigator.h"
+#include "backend/global_config.h"
+#include "backend/preference_store.h"
 #include "common/line_user_id.h"
 #include "connection/connection.h"
 #include "home/home_page_state.h"
 #include "login/login_card_state.h"
+#include "pages/server_list_page_state.h"
 #include "platform/keychain_secret_store.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
 #include "support/account_server_process.h"
 #include "support/desktop_probes.h"
 #include "support/file_tree.h"
@@ -17,9 +20,6 @@
 #include "support/test_main.h"
 #include "support/ui_harness.h"
 #include "unit/port10809_lock.h"
-#include "utils/global_config.h"
-#include "utils/qm_common.h"
-#include "views/server_list_page_state.h"
 
 #include <QDate>
 #include <QDir>
@@ -283,7 +283,7 @@ private slots:
         storeStaleToken();
 
         // Discovery tries the candidates in order; only the second one answers.
-        GlobalConfig::apis() =
+        GlobalConfig::candidateUrls() =
             QStringList{refusedUrl(), m_server->baseUrl(), refusedUrl(), refusedUrl(), refusedUrl()};
         m_launcher = RecordingUrlLauncher::install();
 #endif
@@ -325,13 +325,13 @@ private slots:
         screenshot(QStringLiteral("01-loading"));
 
         QVERIFY(settledOn(QStringLiteral("LoginPage")));
-        QCOMPARE(GlobalConfig::api, m_server->baseUrl() + QStringLiteral("/ssr"));
+        QCOMPARE(GlobalConfig::baseUrl, m_server->baseUrl() + QStringLiteral("/ssr"));
         QVERIFY(m_navigation->size() >= 2);
         QCOMPARE(m_navigation->at(0), (QVariantList{QStringLiteral("replace"), QStringLiteral("/home")}));
         // The expired login leaves no page of the session under the login page.
         QCOMPARE(m_navigation->at(1), (QVariantList{QStringLiteral("resetTo"), QStringLiteral("/login")}));
         QCOMPARE(AppServices::navigator().stack(), QStringList{QStringLiteral("/login")});
-        QVERIFY2(!QmCommon::getStorage(GlobalConfig::tokenKey), "the login token is still in use");
+        QVERIFY2(!PreferenceStore::read(GlobalConfig::tokenKey), "the login token is still in use");
         expectKeychainToken(std::nullopt);
         screenshot(QStringLiteral("02-login-after-440"));
     }
@@ -357,7 +357,7 @@ private slots:
         QVERIFY(settledOn(QStringLiteral("HomePage")));
         QCOMPARE(AppServices::navigator().stack(), QStringList{QStringLiteral("/home")});
 
-        m_token = QmCommon::getStorage(GlobalConfig::tokenKey).value_or(QString());
+        m_token = PreferenceStore::read(GlobalConfig::tokenKey).value_or(QString());
         QVERIFY(!m_token.isEmpty());
         QVERIFY(m_token != m_staleToken);
         expectKeychainToken(m_token);
@@ -393,7 +393,7 @@ private slots:
         UiHarness::click(
             m_ui->findIn(inPage(QStringLiteral("serverRow%1").arg(row)), QStringLiteral("chooseButton")));
         QVERIFY(settledOn(QStringLiteral("HomePage")));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defLineId), std::optional<QString>(kLineId));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>(kLineId));
         screenshot(QStringLiteral("07-line-chosen"));
     }
 
@@ -502,10 +502,10 @@ private slots:
         UiHarness::click(m_ui->findIn(drawer, QStringLiteral("logoutEntry")));
         QVERIFY(settledOn(QStringLiteral("LoginPage")));
         QCOMPARE(AppServices::navigator().stack(), QStringList{QStringLiteral("/login")});
-        QVERIFY2(!QmCommon::getStorage(GlobalConfig::tokenKey), "the login token is still in use");
+        QVERIFY2(!PreferenceStore::read(GlobalConfig::tokenKey), "the login token is still in use");
         expectKeychainToken(std::nullopt);
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defLineId), std::optional<QString>(kLineId));
-        QVERIFY(QmCommon::getStorage(GlobalConfig::defLine).has_value());
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>(kLineId));
+        QVERIFY(PreferenceStore::read(GlobalConfig::selectedLineKey).has_value());
         QVERIFY(!portAccepts(kCorePort));
         QCOMPARE(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'none'"));
         screenshot(QStringLiteral("13-logged-out"));

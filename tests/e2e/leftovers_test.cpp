@@ -1,15 +1,15 @@
 // test-needs: port10809 session
-#include "app/app_paths.h"
-#include "app/app_services.h"
-#include "app/exit_handling.h"
-#include "app/window_control.h"
+#include "backend/global_config.h"
 #include "connection/connection.h"
 #include "connection/core_port.h"
 #include "connection/proxy_journal.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
+#include "shell/exit_handling.h"
+#include "shell/window_control.h"
 #include "support/desktop_probes.h"
 #include "support/log_capture.h"
 #include "unit/port10809_lock.h"
-#include "utils/global_config.h"
 
 #include <QApplication>
 #include <QDir>

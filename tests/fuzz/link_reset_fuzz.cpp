@@ -1,8 +1,8 @@
-#include "app/app_paths.h"
-#include "app/log.h"
 #include "build_settings.h"
 #include "connection/core_config.h"
 #include "fuzz_check.h"
+#include "shell/app_paths.h"
+#include "shell/log.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     QStringList log;
     setLogSink([&log](const QString& line) { log.append(line); });
-    core_config::loadJsonData();
+    core_config::resetLinkConfig();
     setLogSink(nullptr);
 
     require(file.open(QIODevice::ReadOnly), "the link file is still there");

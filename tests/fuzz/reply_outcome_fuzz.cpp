@@ -1,5 +1,5 @@
+#include "backend/http_manager.h"
 #include "fuzz_check.h"
-#include "utils/http_manager.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

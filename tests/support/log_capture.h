@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/log.h"
+#include "shell/log.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/app_services.h"
 #include "platform/url_launcher.h"
+#include "shell/app_services.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell.h"
+#include "shell/shell.h"
 #include "support/ui_harness.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/app_services.h"
-#include "app/toast.h"
+#include "shell/app_services.h"
+#include "shell/toast.h"
 
 #include <QObject>
 #include <QStringList>

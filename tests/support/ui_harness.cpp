@@ -1,8 +1,8 @@
 #include "support/ui_harness.h"
 
-#include "app/app_services.h"
-#include "app/shell.h"
-#include "app/window_control.h"
+#include "shell/app_services.h"
+#include "shell/shell.h"
+#include "shell/window_control.h"
 
 #include <QDir>
 #include <QSignalSpy>

@@ -1,11 +1,11 @@
-#include "app/app_paths.h"
-#include "app/app_services.h"
-#include "app/toast.h"
-#include "resources/resources_state.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
+#include "shell/toast.h"
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
 #include "support/test_main.h"
 #include "ui/page_fixture.h"
+#include "websites/resources_state.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "app/app_services.h"
-#include "app/dialog_kit.h"
+#include "backend/global_config.h"
+#include "shell/app_services.h"
+#include "shell/dialog_kit.h"
 #include "support/test_main.h"
 #include "ui/page_fixture.h"
-#include "utils/global_config.h"
 
 #include <QTest>
 
@@ -14,7 +14,7 @@ class DialogHostTest : public QObject {
 private:
     // The window on the loading screen, with no server to talk to.
     static std::unique_ptr<UiHarness> quietWindow() {
-        GlobalConfig::apis() = QStringList(5, page_fixture::refusedUrl());
+        GlobalConfig::candidateUrls() = QStringList(5, page_fixture::refusedUrl());
         return std::make_unique<UiHarness>();
     }
 

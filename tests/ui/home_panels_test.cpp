@@ -1,8 +1,9 @@
 // test-needs: port10809
-#include "app/app_services.h"
-#include "app/constants.h"
-#include "app/navigator.h"
-#include "app/window_control.h"
+#include "backend/preference_store.h"
+#include "shell/app_services.h"
+#include "shell/constants.h"
+#include "shell/navigator.h"
+#include "shell/window_control.h"
 #include "support/connection_without_core.h"
 #include "support/log_capture.h"
 #include "support/recording_system_proxy.h"
@@ -10,7 +11,6 @@
 #include "support/scripted_server.h"
 #include "support/test_main.h"
 #include "ui/page_fixture.h"
-#include "utils/qm_common.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -40,7 +40,7 @@ private slots:
 
     void init() {
         GlobalConfig::reset();
-        GlobalConfig::api = m_server.baseUrl() + "/ssr";
+        GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
         m_launcher = RecordingUrlLauncher::install();
     }
 
@@ -51,7 +51,7 @@ private slots:
         m_server.setReply(kDuePath, slow);
         UiHarness ui;
         QQuickItem* panel =
-            page_fixture::createItem(ui, "views/UserTime.qml", {{"isOn", false}, {"width", 460}});
+            page_fixture::createItem(ui, "panels/UserTime.qml", {{"isOn", false}, {"width", 460}});
         QVERIFY(panel);
         panel->setPosition({20, 300});
         QVERIFY(ui.findText("我的时长"));
@@ -89,7 +89,7 @@ private slots:
     void menuEntriesInOrderAndTheirActions() {
         UiHarness ui;
         QQuickItem* menu =
-            page_fixture::createItem(ui, "views/MenuScreen.qml", {{"width", 320}, {"height", 820}});
+            page_fixture::createItem(ui, "panels/MenuScreen.qml", {{"width", 320}, {"height", 820}});
         QVERIFY(menu);
         QCOMPARE(menu->property("color").value<QColor>(), QColor("#3F51B5"));
         QStringList titles;
@@ -127,7 +127,7 @@ private slots:
     void leftwardDragClosesTheMenu() {
         UiHarness ui;
         QQuickItem* menu =
-            page_fixture::createItem(ui, "views/MenuScreen.qml", {{"width", 320}, {"height", 820}});
+            page_fixture::createItem(ui, "panels/MenuScreen.qml", {{"width", 320}, {"height", 820}});
         QSignalSpy closes(menu, SIGNAL(closeRequested()));
         QPoint at(200, 400);
         QTest::mousePress(ui.window(), Qt::LeftButton, {}, at);
@@ -146,14 +146,14 @@ private slots:
         AppServices::setSystemProxy(std::move(proxy));
         UiHarness ui;
         QQuickItem* menu =
-            page_fixture::createItem(ui, "views/MenuScreen.qml", {{"width", 320}, {"height", 820}});
-        QmCommon::setStorage(GlobalConfig::tokenKey, "token-x");
+            page_fixture::createItem(ui, "panels/MenuScreen.qml", {{"width", 320}, {"height", 820}});
+        PreferenceStore::write(GlobalConfig::tokenKey, "token-x");
         connectWithoutCore(AppServices::connection());
         recording->calls.clear();
         AppServices::window().setPreventClose(true);
         LogCapture log;
         UiHarness::click(ui.find("logoutEntry"));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::nullopt);
+        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::nullopt);
         QCOMPARE(AppServices::connection().isOn(), false);
         QVERIFY(!AppServices::window().isPreventClose());
         QCOMPARE(recording->calls, QStringList{"clear"});

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "app/app_paths.h"
-#include "app/app_services.h"
+#include "backend/global_config.h"
+#include "backend/preference_store.h"
+#include "backend/server_discovery.h"
 #include "home/home_page_state.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
 #include "support/file_tree.h"
 #include "support/scripted_server.h"
 #include "support/standing_core.h"
 #include "support/ui_harness.h"
 #include "ui/home_fakes.h"
-#include "utils/global_config.h"
-#include "utils/qm_common.h"
-#include "utils/server_discovery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +58,7 @@ public:
         auto proxy = std::make_unique<RecordingSystemProxy>();
         m_proxy = proxy.get();
         AppServices::setSystemProxy(std::move(proxy));
-        GlobalConfig::apis() = QStringList(5, m_server.baseUrl());
+        GlobalConfig::candidateUrls() = QStringList(5, m_server.baseUrl());
         return true;
     }
 
@@ -70,9 +70,10 @@ public:
         AppServices::setConnection(m_connection);
         if (!standing_core::release(m_base.path()) || !standing_core::install(m_base.path()))
             return false;
-        discovery::isConnected = false;
-        for (const QString& key : {GlobalConfig::defLine, GlobalConfig::defLineId, GlobalConfig::defRegion})
-            QmCommon::removeStorage(key);
+        discovery::serverFound = false;
+        for (const QString& key : {GlobalConfig::selectedLineKey, GlobalConfig::selectedLineIdKey,
+                                   GlobalConfig::selectedRegionKey})
+            PreferenceStore::remove(key);
         m_proxy->calls.clear();
         m_server.setJson("/ssr/app/version", envelope("{}"));
         m_server.setJson("/ssr/windows/version", envelope(R"({"windowsVersion":"0.0.5"})"));

@@ -1,12 +1,12 @@
-#include "app/app_services.h"
-#include "app/navigator.h"
-#include "app/toast.h"
+#include "backend/global_config.h"
+#include "backend/server_discovery.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
+#include "shell/toast.h"
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
 #include "support/test_main.h"
 #include "support/ui_harness.h"
-#include "utils/global_config.h"
-#include "utils/server_discovery.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -22,7 +22,7 @@ private:
         return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
     }
 
-    static void allCandidates(const QString& url) { GlobalConfig::apis() = QStringList(5, url); }
+    static void allCandidates(const QString& url) { GlobalConfig::candidateUrls() = QStringList(5, url); }
 
     static bool waitingViewShown(const UiHarness& ui) {
         return ui.findText("服务器线路配置中,请您等待...") && !ui.findText("重试");
@@ -30,7 +30,7 @@ private:
 
 private slots:
     void init() {
-        discovery::isConnected = false;
+        discovery::serverFound = false;
         discovery::probeConnectTimeoutMs = 300;
         discovery::probeReceiveTimeoutMs = 300;
     }
@@ -62,7 +62,7 @@ private slots:
         ScriptedServer server;
         QVERIFY(server.listen());
         server.setJson("/ssr/app/version", R"({"statusCode":200,"statusText":"ok","data":{}})");
-        GlobalConfig::apis() = QStringList{refused, server.baseUrl(), refused, refused, refused};
+        GlobalConfig::candidateUrls() = QStringList{refused, server.baseUrl(), refused, refused, refused};
         UiHarness::click(ui.findText("重试"));
         QVERIFY(waitingViewShown(ui));
         QVERIFY(ui.waitForPage("HomePage", 10000));

@@ -1,10 +1,10 @@
-#include "app/app_services.h"
-#include "app/toast.h"
+#include "backend/preference_store.h"
 #include "login/login_card_state.h"
 #include "login/login_page_logic.h"
+#include "shell/app_services.h"
+#include "shell/toast.h"
 #include "support/test_main.h"
 #include "ui/page_fixture.h"
-#include "utils/qm_common.h"
 
 #include <QDir>
 #include <QProcess>
@@ -127,7 +127,7 @@ private slots:
         UiHarness::click(ui.find("submitButton"));
         QTRY_COMPARE(card->noticeText(), QString("Account confirmed."));
         QVERIFY(ui.waitForPage("HomePage", 10000));
-        const std::optional<QString> token = QmCommon::getStorage(GlobalConfig::tokenKey);
+        const std::optional<QString> token = PreferenceStore::read(GlobalConfig::tokenKey);
         QVERIFY(token && !token->isEmpty());
     }
 
@@ -137,7 +137,7 @@ private slots:
         LoginPageLogic page;
         const qsizetype before = outbox().size();
         std::optional<CardResult> result;
-        page._onResendCode({"second@163.com", "pass1234"}, [&](const CardResult& r) { result = r; });
+        page.resendCode({"second@163.com", "pass1234"}, [&](const CardResult& r) { result = r; });
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 15000);
         QCOMPARE(*result, CardResult());
         QCOMPARE(outbox().size(), before + 1);
@@ -168,10 +168,10 @@ private slots:
 
         login(ui, card, "newcomer@qq.com", "pass1234");
         QCOMPARE(card->noticeText(), QString("账号或密码错误"));
-        QmCommon::removeStorage(GlobalConfig::tokenKey);
+        PreferenceStore::remove(GlobalConfig::tokenKey);
         login(ui, card, "newcomer@qq.com", "860273");
         QVERIFY(ui.waitForPage("HomePage", 10000));
-        QVERIFY(QmCommon::getStorage(GlobalConfig::tokenKey).has_value());
+        QVERIFY(PreferenceStore::read(GlobalConfig::tokenKey).has_value());
     }
 };
 

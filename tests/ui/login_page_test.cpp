@@ -1,10 +1,10 @@
-#include "app/app_services.h"
-#include "app/toast.h"
+#include "backend/preference_store.h"
 #include "login/login_card_state.h"
+#include "shell/app_services.h"
+#include "shell/toast.h"
 #include "support/scripted_server.h"
 #include "support/test_main.h"
 #include "ui/page_fixture.h"
-#include "utils/qm_common.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,7 +47,7 @@ private slots:
         page_fixture::useAccountServer(m_server.baseUrl());
     }
 
-    void init() { QmCommon::removeStorage(GlobalConfig::tokenKey); }
+    void init() { PreferenceStore::remove(GlobalConfig::tokenKey); }
 
     void fourForms() {
         UiHarness ui;
@@ -128,7 +128,7 @@ private slots:
         UiHarness::click(ui.find("submitButton"));
         QVERIFY(ui.waitForPage("HomePage", 10000));
         QCOMPARE(AppServices::navigator().currentRoute(), QString("/home"));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::optional<QString>("tok-ui"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>("tok-ui"));
         QTRY_VERIFY(!ui.find("LoginPage"));
     }
 };

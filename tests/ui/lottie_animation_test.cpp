@@ -1,4 +1,4 @@
-#include "app/lottie_item.h"
+#include "shell/lottie_item.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>

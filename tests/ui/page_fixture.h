@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/app_services.h"
-#include "app/navigator.h"
-#include "app/toast.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/server_discovery.h"
 #include "platform/secret_store.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
+#include "shell/toast.h"
 #include "support/scripted_server.h"
 #include "support/ui_harness.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/server_discovery.h"
 
 #include <QHash>
 #include <QQmlComponent>
@@ -45,10 +45,10 @@ inline QString refusedUrl() {
 inline void useAccountServer(const QString& baseUrl) {
     discovery::probeConnectTimeoutMs = 200;
     discovery::probeReceiveTimeoutMs = 200;
-    GlobalConfig::apis() = QStringList(5, refusedUrl());
-    GlobalConfig::api = baseUrl + QStringLiteral("/ssr");
+    GlobalConfig::candidateUrls() = QStringList(5, refusedUrl());
+    GlobalConfig::baseUrl = baseUrl + QStringLiteral("/ssr");
     AppServices::setSecretStore(std::make_unique<MemorySecrets>());
-    QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::api);
+    QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
 }
 
 // Waits until the page on top has this objectName and its transition is over.
@@ -64,7 +64,7 @@ inline void useAccountServer(const QString& baseUrl) {
     return settledOn(ui, objectName);
 }
 
-// A component of the Nimbrel module (e.g. "views/MenuScreen.qml") made over the window's pages.
+// A component of the Nimbrel module (e.g. "panels/MenuScreen.qml") made over the window's pages.
 inline QQuickItem* createItem(const UiHarness& ui, const QString& file, const QVariantMap& properties = {}) {
     QQmlEngine* engine = qmlEngine(ui.window());
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Nimbrel/") + file));

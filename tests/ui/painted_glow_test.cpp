@@ -1,4 +1,4 @@
-#include "app/painted_glow.h"
+#include "shell/painted_glow.h"
 
 #include <QQuickWindow>
 #include <QTest>

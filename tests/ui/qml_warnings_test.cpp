@@ -1,12 +1,12 @@
-#include "app/app_services.h"
-#include "app/dialog_kit.h"
-#include "app/toast.h"
+#include "backend/global_config.h"
+#include "shell/app_services.h"
+#include "shell/dialog_kit.h"
+#include "shell/toast.h"
 #include "support/qml_warning_catcher.h"
 #include "support/scripted_server.h"
 #include "support/test_main.h"
 #include "support/ui_harness.h"
 #include "ui/page_fixture.h"
-#include "utils/global_config.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -87,7 +87,7 @@ private slots:
     void servicesGoingFirst() {
         QmlWarningCatcher catcher;
         {
-            GlobalConfig::apis() = QStringList(5, page_fixture::refusedUrl());
+            GlobalConfig::candidateUrls() = QStringList(5, page_fixture::refusedUrl());
             UiHarness ui;
             QVERIFY(ui.window());
             AppServices::toast().showLoading("加载中");

@@ -1,9 +1,9 @@
-#include "app/app_services.h"
-#include "app/navigator.h"
+#include "backend/global_config.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
 #include "support/test_main.h"
 #include "ui/home_ui_environment.h"
 #include "ui/page_fixture.h"
-#include "utils/global_config.h"
 
 #include <QTest>
 
@@ -56,10 +56,10 @@ private slots:
 
     void stepsAskedBeforeTheFirstFrameWaitForIt() {
         // No server: the loading screen stays and asks for nothing itself.
-        const QStringList candidates = GlobalConfig::apis();
-        GlobalConfig::apis() = QStringList(5, page_fixture::refusedUrl());
+        const QStringList candidates = GlobalConfig::candidateUrls();
+        GlobalConfig::candidateUrls() = QStringList(5, page_fixture::refusedUrl());
         UiHarness ui;
-        GlobalConfig::apis() = candidates;
+        GlobalConfig::candidateUrls() = candidates;
         QVERIFY(!ui.window()->property("firstFrameShown").toBool());
         Navigator& navigator = AppServices::navigator();
         navigator.push("/answer");

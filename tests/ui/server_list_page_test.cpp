@@ -1,5 +1,5 @@
-#include "app/app_services.h"
-#include "app/navigator.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
 #include "support/log_capture.h"
 #include "support/test_main.h"
 #include "support/ui_harness.h"
@@ -114,7 +114,7 @@ private slots:
         QMetaObject::invokeMethod(chip, "pressAndHold");
         QCOMPARE(log.lines(), QStringList({"稳", "稳"}));
         QCOMPARE(ui->currentPage()->objectName(), QString("ServerListPage"));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defLineId), std::nullopt);
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::nullopt);
     }
 
     void malformedLineEndsTheLoading() {
@@ -136,8 +136,8 @@ private slots:
         QVERIFY(log.contains("select node: hk.example"));
         QVERIFY(ui->waitForPage("HomePage"));
         QCOMPARE(AppServices::navigator().stack(), QStringList{"/home"});
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defLine), std::optional<QString>("hk.example"));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defRegion), std::optional<QString>("香港-HK"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineKey), std::optional<QString>("hk.example"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedRegionKey), std::optional<QString>("香港-HK"));
     }
 };
 

@@ -1,7 +1,7 @@
+#include "backend/global_config.h"
+#include "backend/server_discovery.h"
 #include "support/test_main.h"
 #include "support/ui_harness.h"
-#include "utils/global_config.h"
-#include "utils/server_discovery.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -22,7 +22,7 @@ class SoftwareEffectsTest : public QObject {
 private slots:
     void initTestCase() {
         QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
-        discovery::isConnected = false;
+        discovery::serverFound = false;
         discovery::probeConnectTimeoutMs = 300;
         discovery::probeReceiveTimeoutMs = 300;
     }
@@ -32,7 +32,7 @@ private slots:
         QVERIFY(refusing.listen(QHostAddress::LocalHost, 0));
         const QString refused = QStringLiteral("http://127.0.0.1:%1").arg(refusing.serverPort());
         refusing.close();
-        GlobalConfig::apis() = QStringList(5, refused);
+        GlobalConfig::candidateUrls() = QStringList(5, refused);
         UiHarness ui;
         QVERIFY(QTest::qWaitFor([&] { return ui.findText("联系我们") != nullptr; }, 10000));
         QQuickItem* button = ui.findText("联系我们");

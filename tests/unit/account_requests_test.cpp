@@ -1,13 +1,13 @@
-#include "app/app_services.h"
-#include "app/navigator.h"
-#include "app/window_control.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
 #include "build_settings.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
+#include "shell/window_control.h"
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/scripted_server.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/qm_common.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -73,10 +73,10 @@ private slots:
 
     void init() {
         GlobalConfig::reset();
-        GlobalConfig::api = m_server.baseUrl() + "/ssr";
+        GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
         AppServices::resetUi();
         AppServices::setSecretStore(std::make_unique<MemorySecretStore>());
-        QmCommon::setStorage(GlobalConfig::tokenKey, kEarlierToken);
+        PreferenceStore::write(GlobalConfig::tokenKey, kEarlierToken);
         AppServices::window().setPreventClose(true);
     }
 
@@ -162,7 +162,7 @@ private slots:
         const std::optional<AccountResult> outcome = run(manager, operation);
         QVERIFY(outcome);
         QCOMPARE(describe(*outcome), result);
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::optional<QString>(tokenAfter));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>(tokenAfter));
         // Account requests never run the expired-login steps.
         QVERIFY(AppServices::window().isPreventClose());
         QCOMPARE(AppServices::navigator().currentRoute(), Navigator::kStartRoute);
@@ -181,7 +181,7 @@ private slots:
         if (kind == "refused") {
             QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-            GlobalConfig::api = QStringLiteral("http://127.0.0.1:%1/ssr").arg(probe.serverPort());
+            GlobalConfig::baseUrl = QStringLiteral("http://127.0.0.1:%1/ssr").arg(probe.serverPort());
         } else {
             ScriptedServer::Reply reply;
             reply.hang = true;
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(!result->succeeded());
         if (!errorText.isEmpty())
             QCOMPARE(*result->error, errorText);
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::optional<QString>(kEarlierToken));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>(kEarlierToken));
     }
 
     void nextRequestCarriesTheNewToken() {

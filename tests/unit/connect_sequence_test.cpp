@@ -1,8 +1,8 @@
 // test-needs: port10809
-#include "app/toast.h"
 #include "common/line_user_id.h"
 #include "connection/core_process.h"
 #include "home/home_page_state.h"
+#include "shell/toast.h"
 #include "support/log_capture.h"
 #include "support/standing_core.h"
 #include "support/toast_recorder.h"
@@ -53,7 +53,7 @@ private:
     // Presses while disconnected and waits until the credential reply was handled.
     void pressAndWaitForReply(LogCapture& log) {
         const qsizetype before = m_fixture.server().requestsTo(kInfoPath).size();
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QTRY_COMPARE(m_fixture.server().requestsTo(kInfoPath).size(), before + 1);
         QTRY_VERIFY(log.contains(QStringLiteral("获取v2ray 详情信息")) ||
                     AppServices::toast().kind() == QLatin1String("error"));
@@ -86,12 +86,12 @@ private slots:
         ToastRecorder toasts;
         LogCapture log;
         const qsizetype requests = m_fixture.server().requests().size();
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QCOMPARE(toasts.shown(), QStringList{"error:请先选择加速线路！"});
         // A later request would show up behind this marker one.
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
         m_fixture.setEnvelope(kInfoPath, QJsonObject{});
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QTRY_COMPARE(m_fixture.server().requests().size(), requests + 1);
         QCOMPARE(m_fixture.server().requests().last().path, kInfoPath);
         QVERIFY(!m_state->isOn());
@@ -99,11 +99,11 @@ private slots:
     }
 
     void anEmptyStoredLineStillAsks() {
-        QmCommon::setStorage(GlobalConfig::defLineId, QString());
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, QString());
         m_fixture.setEnvelope("/ssr/ssr-line/v2rayWinInfo/", QJsonObject{});
         LogCapture log;
         const qsizetype before = m_fixture.server().requestsTo("/ssr/ssr-line/v2rayWinInfo/").size();
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QTRY_COMPARE(m_fixture.server().requestsTo("/ssr/ssr-line/v2rayWinInfo/").size(), before + 1);
         QVERIFY(log.contains(QStringLiteral("选择加速线路>>>>")));
     }
@@ -147,7 +147,7 @@ private slots:
         QFETCH(int, statusCode);
         QFETCH(QString, toast);
         m_fixture.installCore("exit 0");
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
         QJsonObject envelope{{"statusCode", statusCode}, {"statusText", "ok"}, {"data", data}};
         m_fixture.server().setJson(kInfoPath, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
         ToastRecorder toasts;
@@ -171,7 +171,7 @@ private slots:
 
     void aGoodReplyConnectsInTheGivenOrder() {
         m_fixture.installStandingCore();
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
         m_fixture.setEnvelope(kInfoPath, credentials());
         LogCapture log;
         // What had already happened when isOn changed: the flag, but not yet the file, proxy or core.
@@ -222,7 +222,7 @@ private slots:
 
     void aReplyWithoutTemplateConnectsWithoutWriting() {
         m_fixture.installStandingCore();
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
         QJsonObject data = credentials(QJsonValue::Undefined);
         data.insert("ip", QJsonValue::Null);
         m_fixture.setEnvelope(kInfoPath, data);
@@ -236,7 +236,7 @@ private slots:
 
     void disconnectingFlipsBothFlagsAtOnce() {
         m_fixture.installStandingCore();
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
         m_fixture.setEnvelope(kInfoPath, credentials());
         LogCapture log;
         connectAndWaitForCore(log);
@@ -247,7 +247,7 @@ private slots:
                 [&] { connectionOnAtIsOn = connectionIsOn(); });
         log.clear();
 
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QCOMPARE(toasts.shown(), QStringList{"info:关闭中..."});
         QVERIFY(log.lines().contains(QStringLiteral("关闭中...")));
         QCOMPARE(m_fixture.proxy().calls, (QStringList{"set 127.0.0.1:10809", "clear"}));
@@ -257,7 +257,7 @@ private slots:
 
         // The next press connects again.
         const qsizetype before = m_fixture.server().requestsTo(kInfoPath).size();
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QTRY_COMPARE(m_fixture.server().requestsTo(kInfoPath).size(), before + 1);
         QTRY_VERIFY(m_state->isOn());
         QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
@@ -310,7 +310,7 @@ private slots:
         if (!executable)
             QVERIFY(QFile::setPermissions(m_fixture.basePath("connect/ray"),
                                           QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
         m_fixture.setEnvelope(kInfoPath, credentials());
         LogCapture log;
         ToastRecorder toasts;
@@ -326,12 +326,12 @@ private slots:
     // Ending the core on purpose is no loss: the disconnect ends it, the reconnect starts a new one.
     void aCoreEndedOnPurposeLeavesThePageAlone() {
         m_fixture.installStandingCore();
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
         m_fixture.setEnvelope(kInfoPath, credentials());
         LogCapture log;
         ToastRecorder toasts;
         connectAndWaitForCore(log);
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QVERIFY(!m_state->isOn());
         QTRY_VERIFY(log.contains(QStringLiteral("Process terminated with result: 0")));
         QTRY_COMPARE(m_fixture.connection().state(), Connection::State::Off);
@@ -340,7 +340,7 @@ private slots:
         pressAndWaitForReply(log);
         waitForCoreStart(log);
         QVERIFY(m_state->isOn());
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QTRY_COMPARE(m_fixture.connection().state(), Connection::State::Off);
         QCOMPARE(toasts.shown().filter("error:"), QStringList());
         QCOMPARE(m_fixture.proxy().calls,
@@ -352,7 +352,7 @@ private slots:
     // one core runs in the end.
     void eachPressWhileOffRunsItsOwnRoadAndOneCoreRemains() {
         m_fixture.installStandingCore();
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
         ScriptedServer::Reply slow;
         slow.delayMs = 200;
         slow.body =
@@ -361,21 +361,21 @@ private slots:
         m_fixture.server().setReply(kInfoPath, slow);
         LogCapture log;
         const qsizetype before = m_fixture.server().requestsTo(kInfoPath).size();
-        m_state->pressBtn();
-        m_state->pressBtn();
+        m_state->pressPowerButton();
+        m_state->pressPowerButton();
         QTRY_COMPARE(m_fixture.server().requestsTo(kInfoPath).size(), before + 2);
         QTRY_COMPARE(m_fixture.connection().state(), Connection::State::On);
         QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"), kPlaceholder);
         QCOMPARE(runningCores(), 1);
         QCOMPARE(m_fixture.proxy().calls, (QStringList{"set 127.0.0.1:10809", "set 127.0.0.1:10809"}));
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QTRY_COMPARE(m_fixture.connection().state(), Connection::State::Off);
         QCOMPARE(runningCores(), 0);
     }
 
     void aReplyAfterThePageIsGoneIsDropped() {
         m_fixture.installCore("exit 0");
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
         ScriptedServer::Reply slow;
         slow.delayMs = 200;
         slow.body =
@@ -384,7 +384,7 @@ private slots:
         m_fixture.server().setReply(kInfoPath, slow);
         LogCapture log;
         const qsizetype before = m_fixture.server().requestsTo(kInfoPath).size();
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QTRY_COMPARE(m_fixture.server().requestsTo(kInfoPath).size(), before + 1);
         m_state.reset();
         // Long enough for the delayed reply to have come and gone.

@@ -1,5 +1,5 @@
-#include "app/app_paths.h"
 #include "connection/core_config.h"
+#include "shell/app_paths.h"
 #include "support/log_capture.h"
 
 #include <QDir>
@@ -65,7 +65,7 @@ private slots:
     void substitutesTheFirstPlaceholder() {
         QFETCH(QString, configTemplate);
         QFETCH(QString, expected);
-        core_config::loadNewJsonData(configTemplate, QStringLiteral("VALUE"));
+        core_config::writeCoreConfig(configTemplate, QStringLiteral("VALUE"));
         QCOMPARE(QString::fromUtf8(readFile(connectFile())), expected);
     }
 
@@ -74,14 +74,14 @@ private slots:
         writeFile(connectFile(), "older and longer content");
         QVERIFY(QFile::setPermissions(connectFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                          QFileDevice::ReadOther | QFileDevice::ReadGroup));
-        core_config::loadNewJsonData(QStringLiteral("{}"), kSecretId);
+        core_config::writeCoreConfig(QStringLiteral("{}"), kSecretId);
         QCOMPARE(readFile(connectFile()), QByteArray("{}"));
         QCOMPARE(QFile::permissions(connectFile()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
         QVERIFY(QFile::remove(connectFile()));
         QVERIFY(QDir(m_base->filePath("connect")).removeRecursively());
-        core_config::loadNewJsonData(QStringLiteral("{}"), kSecretId);
+        core_config::writeCoreConfig(QStringLiteral("{}"), kSecretId);
         QVERIFY(QFile::exists(connectFile()));
         QCOMPARE(QFile::permissions(connectFile()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -96,14 +96,16 @@ private slots:
         QVERIFY(watch >= 0);
         QVERIFY(::inotify_add_watch(watch, QFile::encodeName(m_base->filePath("connect")).constData(),
                                     IN_CREATE | IN_ATTRIB) >= 0);
-        core_config::loadNewJsonData(QStringLiteral("{}"), kSecretId);
+        core_config::writeCoreConfig(QStringLiteral("{}"), kSecretId);
         ::umask(umaskBefore);
         QStringList events;
         alignas(inotify_event) char buffer[4096];
-        for (ssize_t size = ::read(watch, buffer, sizeof buffer); size > 0; size = ::read(watch, buffer, sizeof buffer)) {
+        for (ssize_t size = ::read(watch, buffer, sizeof buffer); size > 0;
+             size = ::read(watch, buffer, sizeof buffer)) {
             for (char* at = buffer; at < buffer + size;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(at);
-                events.append(event->mask & IN_CREATE ? QStringLiteral("create") : QStringLiteral("attributes"));
+                events.append(event->mask & IN_CREATE ? QStringLiteral("create")
+                                                      : QStringLiteral("attributes"));
                 at += sizeof(inotify_event) + event->len;
             }
         }
@@ -115,7 +117,7 @@ private slots:
 
     void logsTimeAndPathButNeverTheContent() {
         LogCapture log;
-        core_config::loadNewJsonData(QStringLiteral(R"({"secretTemplate":"tmpUserId"})"), kSecretId);
+        core_config::writeCoreConfig(QStringLiteral(R"({"secretTemplate":"tmpUserId"})"), kSecretId);
         QCOMPARE(log.lines().size(), 2);
         QVERIFY(QRegularExpression(QStringLiteral("^写入配置文件耗时: \\d+ ms$"))
                     .match(log.lines().at(0))
@@ -128,7 +130,7 @@ private slots:
     void anAbsentTemplateWritesAndLogsNothing() {
         writeFile(connectFile(), "before");
         LogCapture log;
-        core_config::loadNewJsonData(std::nullopt, kSecretId);
+        core_config::writeCoreConfig(std::nullopt, kSecretId);
         QCOMPARE(readFile(connectFile()), QByteArray("before"));
         QVERIFY(log.lines().isEmpty());
     }
@@ -137,14 +139,14 @@ private slots:
         // A file where the directory should be.
         writeFile(m_base->filePath("connect"), "in the way");
         LogCapture log;
-        core_config::loadNewJsonData(QStringLiteral("{}"), kSecretId);
+        core_config::writeCoreConfig(QStringLiteral("{}"), kSecretId);
         QCOMPARE(readFile(m_base->filePath("connect")), QByteArray("in the way"));
         QVERIFY(!log.contains(QStringLiteral("写入路径")));
     }
 
     void placeholderReplacesTheLiveConfiguration() {
-        core_config::loadNewJsonData(QStringLiteral(R"({"id":"tmpUserId"})"), kSecretId);
-        core_config::loadNewJsonData(core_config::kPlaceholderTemplate, core_config::kPlaceholderValue);
+        core_config::writeCoreConfig(QStringLiteral(R"({"id":"tmpUserId"})"), kSecretId);
+        core_config::writeCoreConfig(core_config::kPlaceholderTemplate, core_config::kPlaceholderValue);
         QCOMPARE(readFile(connectFile()),
                  QByteArray(R"({"ip":"127.0.0.1","port":"8080","type":"m2vq7zkp5=8xw1t"})"));
     }
@@ -182,7 +184,7 @@ private slots:
         QFETCH(QString, loggedPort);
         writeFile(linkFile(), before);
         LogCapture log;
-        core_config::loadJsonData();
+        core_config::resetLinkConfig();
         QCOMPARE(readFile(linkFile()), after);
         QCOMPARE(log.lines(), (QStringList{"传入数据 ================================> 127.0.0.1", "8080",
                                            "打印json数据================================> " + loggedAddress,
@@ -210,7 +212,7 @@ private slots:
         if (!content.isEmpty())
             writeFile(linkFile(), content);
         LogCapture log;
-        core_config::loadJsonData();
+        core_config::resetLinkConfig();
         QCOMPARE(QFile::exists(linkFile()), !content.isEmpty());
         if (!content.isEmpty())
             QCOMPARE(readFile(linkFile()), content);
@@ -222,7 +224,7 @@ private slots:
         const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/link/config.json");
         QVERIFY2(QFile::exists(shipped), qPrintable(shipped));
         writeFile(linkFile(), readFile(shipped));
-        core_config::loadJsonData();
+        core_config::resetLinkConfig();
         const auto config = nlohmann::ordered_json::parse(readFile(linkFile()).toStdString());
         const auto& server = config["outbounds"][0]["settings"]["vnext"][0];
         QCOMPARE(QString::fromStdString(config["outbounds"][0]["protocol"].get<std::string>()),

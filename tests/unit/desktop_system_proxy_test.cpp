@@ -1,9 +1,9 @@
 // test-needs: session
-#include "app/app_paths.h"
-#include "app/app_services.h"
 #include "connection/connection.h"
 #include "connection/proxy_journal.h"
 #include "platform/linux/desktop_system_proxy.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
 #include "support/connection_without_core.h"
 #include "support/desktop_probes.h"
 #include "support/log_capture.h"

@@ -1,5 +1,5 @@
+#include "backend/preference_store.h"
 #include "platform/device_id.h"
-#include "utils/qm_common.h"
 
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -33,10 +33,10 @@ private slots:
     }
 
     void withoutMachineIdAStoredRandomIdServes() {
-        QCOMPARE(QmCommon::getStorage("deviceIdFallback"), std::nullopt);
+        QCOMPARE(PreferenceStore::read("deviceIdFallback"), std::nullopt);
         const QString id = deviceIdentifierFor({});
         QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(id).hasMatch());
-        const std::optional<QString> stored = QmCommon::getStorage("deviceIdFallback");
+        const std::optional<QString> stored = PreferenceStore::read("deviceIdFallback");
         QVERIFY(stored.has_value());
         // The same on every later call, and after a restart (it is kept in the preferences).
         QCOMPARE(deviceIdentifierFor({}), id);

@@ -1,10 +1,10 @@
-#include "app/app_services.h"
+#include "backend/global_config.h"
+#include "backend/server_discovery.h"
+#include "shell/app_services.h"
 #include "support/hanging_listener.h"
 #include "support/log_capture.h"
 #include "support/scripted_server.h"
 #include "support/toast_recorder.h"
-#include "utils/global_config.h"
-#include "utils/server_discovery.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
@@ -62,22 +62,22 @@ private:
             m_candidates.push_back(std::make_unique<Candidate>(behaviour));
             urls.append(m_candidates.back()->url());
         }
-        GlobalConfig::apis() = urls;
+        GlobalConfig::candidateUrls() = urls;
     }
 
     static bool runPing() {
         bool done = false;
         QObject context;
-        discovery::pingHm(&context, [&done] { done = true; });
+        discovery::probeCandidates(&context, [&done] { done = true; });
         return QTest::qWaitFor([&done] { return done; }, 20000);
     }
 
 private slots:
     void init() {
-        discovery::isConnected = false;
+        discovery::serverFound = false;
         discovery::probeConnectTimeoutMs = 300;
         discovery::probeReceiveTimeoutMs = 300;
-        GlobalConfig::api = QStringLiteral("http://default.invalid/ssr");
+        GlobalConfig::baseUrl = QStringLiteral("http://default.invalid/ssr");
     }
 
     void probesInOrder_data() {
@@ -86,19 +86,19 @@ private slots:
         QTest::addColumn<int>("chosen"); // -1: none
         QTest::addColumn<QString>("expectedLog");
 
-        QTest::newRow("first answers") << QStringList{"200", "200", "200", "200", "200"} << 2 << 0
-                                       << QString("默认请求路径");
+        QTest::newRow("first answers")
+            << QStringList{"200", "200", "200", "200", "200"} << 2 << 0 << QString("默认请求路径");
         QTest::newRow("two time out, third answers")
             << QStringList{"hang-connect", "hang-receive", "200", "200", "200"} << 4 << 2
             << QString("Exception on connecting to ");
-        QTest::newRow("only the fifth answers")
-            << QStringList{"refused", "404", "500", "hang-receive", "200"} << 5 << 4 << QString("默认请求路径");
-        QTest::newRow("204 is a failure") << QStringList{"204", "200", "200", "200", "200"} << 3 << 1
-                                          << QString(" with status code: 204");
+        QTest::newRow("only the fifth answers") << QStringList{"refused", "404", "500", "hang-receive", "200"}
+                                                << 5 << 4 << QString("默认请求路径");
+        QTest::newRow("204 is a failure")
+            << QStringList{"204", "200", "200", "200", "200"} << 3 << 1 << QString(" with status code: 204");
         QTest::newRow("404 is an exception") << QStringList{"404", "200", "200", "200", "200"} << 3 << 1
                                              << QString("Exception on connecting to ");
-        QTest::newRow("nothing answers") << QStringList{"refused", "404", "500", "204", "hang-connect"} << 5 << -1
-                                         << QString("Failed to connect to ");
+        QTest::newRow("nothing answers") << QStringList{"refused", "404", "500", "204", "hang-connect"} << 5
+                                         << -1 << QString("Failed to connect to ");
     }
 
     void probesInOrder() {
@@ -116,16 +116,17 @@ private slots:
         for (int i = 1; i <= toasts; ++i)
             expectedToasts.append(QStringLiteral("success:连接地址%1").arg(i));
         QCOMPARE(recorder.shown(), expectedToasts);
-        QCOMPARE(discovery::isConnected, chosen >= 0);
+        QCOMPARE(discovery::serverFound, chosen >= 0);
         if (chosen >= 0) {
-            QCOMPARE(GlobalConfig::api, m_candidates[size_t(chosen)]->url() + "/ssr");
+            QCOMPARE(GlobalConfig::baseUrl, m_candidates[size_t(chosen)]->url() + "/ssr");
             for (size_t i = size_t(chosen) + 1; i < m_candidates.size(); ++i)
                 QVERIFY2(m_candidates[i]->requestCount() <= 0, "a later candidate was contacted");
         } else {
-            QCOMPARE(GlobalConfig::api, QString("http://default.invalid/ssr"));
+            QCOMPARE(GlobalConfig::baseUrl, QString("http://default.invalid/ssr"));
         }
         QVERIFY2(log.contains(expectedLog), qPrintable(log.lines().join('\n')));
-        QCOMPARE(log.lines().first(), QString("执行pingHm==================================================>"));
+        QCOMPARE(log.lines().first(),
+                 QString("执行pingHm==================================================>"));
     }
 
     void failureLinesNameTheCandidate() {

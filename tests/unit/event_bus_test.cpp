@@ -1,6 +1,6 @@
-#include "entity/event_bus.h"
-#include "entity/line_select_event.h"
-#include "utils/global_config.h"
+#include "backend/global_config.h"
+#include "lines/event_bus.h"
+#include "lines/line_select_event.h"
 
 #include <QObject>
 #include <QStringList>

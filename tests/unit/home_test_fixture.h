@@ -1,17 +1,17 @@
 #pragma once
 
-#include "app/app_paths.h"
-#include "app/app_services.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
 #include "connection/connection.h"
 #include "connection/proxy_journal.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
 #include "support/recording_system_proxy.h"
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
 #include "support/standing_core.h"
 #include "unit/port10809_lock.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/qm_common.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +41,8 @@ public:
         QVERIFY(m_configHome.isValid());
         qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
         QVERIFY(m_server.listen());
-        GlobalConfig::api = m_server.baseUrl() + QStringLiteral("/ssr");
-        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::api);
+        GlobalConfig::baseUrl = m_server.baseUrl() + QStringLiteral("/ssr");
+        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
     }
 
     // Before each case: fresh UI services, flags, base directory and fakes.
@@ -59,7 +59,7 @@ public:
         AppServices::setConnection(m_connection);
         AppServices::resetUi();
         GlobalConfig::reset();
-        GlobalConfig::api = m_server.baseUrl() + QStringLiteral("/ssr");
+        GlobalConfig::baseUrl = m_server.baseUrl() + QStringLiteral("/ssr");
         auto proxy = std::make_unique<RecordingSystemProxy>();
         m_proxy = proxy.get();
         AppServices::setSystemProxy(std::move(proxy));
@@ -67,7 +67,7 @@ public:
         m_base = std::make_unique<QTemporaryDir>();
         QVERIFY(m_base->isValid());
         AppPaths::setBaseDirectory(m_base->path());
-        QmCommon::removeStorage(GlobalConfig::defLineId);
+        PreferenceStore::remove(GlobalConfig::selectedLineIdKey);
     }
 
     ScriptedServer& server() { return m_server; }

@@ -1,14 +1,14 @@
-#include "app/app_services.h"
-#include "app/navigator.h"
-#include "app/window_control.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
 #include "build_settings.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
+#include "shell/window_control.h"
 #include "support/hanging_listener.h"
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/scripted_server.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/qm_common.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,7 +48,7 @@ public:
     FailureCallback failure() {
         return [this](const std::optional<QJsonObject>& map) {
             m_deliveries.append({false, map});
-            m_seen.append({QmCommon::getStorage(GlobalConfig::tokenKey).has_value(),
+            m_seen.append({PreferenceStore::read(GlobalConfig::tokenKey).has_value(),
                            AppServices::window().isPreventClose(), AppServices::navigator().currentRoute()});
         };
     }
@@ -133,7 +133,7 @@ private slots:
 
     void init() {
         GlobalConfig::reset();
-        GlobalConfig::api = m_server.baseUrl() + "/ssr";
+        GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
         AppServices::resetUi();
         useFreshSecretStore();
     }
@@ -230,13 +230,13 @@ private slots:
         server.setReply("/ssr/probe", reply);
         server.setJson("/ssr/elsewhere", R"({"statusCode":200})");
         if (behaviour == "refused") {
-            GlobalConfig::api = QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
+            GlobalConfig::baseUrl = QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
         } else if (behaviour == "hang-connect") {
             hanging = std::make_unique<HangingListener>();
             QVERIFY(hanging->isReady());
-            GlobalConfig::api = hanging->baseUrl() + "/ssr";
+            GlobalConfig::baseUrl = hanging->baseUrl() + "/ssr";
         } else {
-            GlobalConfig::api = server.baseUrl() + "/ssr";
+            GlobalConfig::baseUrl = server.baseUrl() + "/ssr";
         }
         HttpManager manager;
         // Only the time-out under test is short, so a busy machine cannot fire the other one.
@@ -244,7 +244,7 @@ private slots:
             manager.setConnectTimeoutMs(500);
         if (behaviour == "hang-receive")
             manager.setReceiveTimeoutMs(500);
-        QmCommon::setStorage(GlobalConfig::tokenKey, kToken);
+        PreferenceStore::write(GlobalConfig::tokenKey, kToken);
         AppServices::window().setPreventClose(true);
         LogCapture log;
         Recorder recorder;
@@ -270,11 +270,11 @@ private slots:
             QVERIFY(seen.tokenPresent);
             QVERIFY(seen.preventClose);
             QCOMPARE(seen.route, Navigator::kStartRoute);
-            QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::nullopt);
+            QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::nullopt);
             QVERIFY(!AppServices::window().isPreventClose());
             QCOMPARE(AppServices::navigator().stack(), QStringList{"/login"});
         } else {
-            QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::optional<QString>(kToken));
+            QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>(kToken));
             QVERIFY(AppServices::window().isPreventClose());
             QCOMPARE(AppServices::navigator().stack(), QStringList{Navigator::kStartRoute});
         }
@@ -320,15 +320,15 @@ private slots:
         QVERIFY(first.headers.contains("token"));
         QCOMPARE(tokenSent(m_server, "/ssr/h"), QByteArray());
 
-        QmCommon::setStorage(GlobalConfig::tokenKey, "Abc.def-123");
+        PreferenceStore::write(GlobalConfig::tokenKey, "Abc.def-123");
         request("/h");
         QCOMPARE(tokenSent(m_server, "/ssr/h"), QByteArray("Abc.def-123"));
 
-        QmCommon::removeStorage(GlobalConfig::tokenKey);
+        PreferenceStore::remove(GlobalConfig::tokenKey);
         request("/h");
         QCOMPARE(tokenSent(m_server, "/ssr/h"), QByteArray());
 
-        QmCommon::setStorage(GlobalConfig::tokenKey, "second");
+        PreferenceStore::write(GlobalConfig::tokenKey, "second");
         request("/expire");
         QCOMPARE(tokenSent(m_server, "/ssr/expire"), QByteArray("second"));
         request("/h");
@@ -368,7 +368,7 @@ private slots:
         m_server.setJson("/ssr/base", R"({"statusCode":200})");
         HttpManager manager;
         QCOMPARE(manager.baseUrl(), m_server.baseUrl() + "/ssr");
-        GlobalConfig::api = other.baseUrl() + "/ssr";
+        GlobalConfig::baseUrl = other.baseUrl() + "/ssr";
         bool done = false;
         manager.get(nullptr, "/base", {}, [&](const QJsonObject&) { done = true; }, {});
         QVERIFY(QTest::qWaitFor([&] { return done; }, kWaitMs));
@@ -398,7 +398,7 @@ private slots:
         QFETCH(bool, refused);
         m_server.setJson("/ssr/r", R"({"statusCode":500})");
         if (refused)
-            GlobalConfig::api = QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
+            GlobalConfig::baseUrl = QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
         HttpManager manager;
         Recorder recorder;
         manager.get(nullptr, path, {}, recorder.success(), recorder.failure());
@@ -438,7 +438,7 @@ private slots:
         reply.body = R"({"statusCode":440,"statusText":"x"})";
         reply.delayMs = 50;
         m_server.setReply("/ssr/late", reply);
-        QmCommon::setStorage(GlobalConfig::tokenKey, kToken);
+        PreferenceStore::write(GlobalConfig::tokenKey, kToken);
         HttpManager manager;
         LogCapture log;
         auto page = std::make_unique<QObject>();
@@ -449,7 +449,7 @@ private slots:
                                 kWaitMs));
         QVERIFY(!page);
         QVERIFY(recorder.deliveries().isEmpty());
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::optional<QString>(kToken));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>(kToken));
         QCOMPARE(AppServices::navigator().currentRoute(), Navigator::kStartRoute);
     }
 
@@ -500,7 +500,7 @@ private slots:
 
         log.clear();
         done = false;
-        GlobalConfig::api = QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
+        GlobalConfig::baseUrl = QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
         HttpManager unreachable;
         unreachable.get(nullptr, "/log", {}, {}, [&](const std::optional<QJsonObject>&) { done = true; });
         QVERIFY(QTest::qWaitFor([&] { return done; }, kWaitMs));

@@ -1,11 +1,11 @@
 // test-needs: session
-#include "app/app_services.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
 #include "platform/keychain_secret_store.h"
+#include "shell/app_services.h"
 #include "support/log_capture.h"
 #include "support/scripted_server.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/qm_common.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -38,8 +38,8 @@ bool waitJobs(const KeychainSecretStore& store) {
 // Child "login": stores a token and a chosen line as the login and line pages do, then ends once
 // the credential store has the token.
 int childLogin(const QString& token, const QString& lineId) {
-    QmCommon::setStorage(GlobalConfig::tokenKey, token);
-    QmCommon::setStorage(GlobalConfig::defLineId, lineId);
+    PreferenceStore::write(GlobalConfig::tokenKey, token);
+    PreferenceStore::write(GlobalConfig::selectedLineIdKey, lineId);
     auto* store = dynamic_cast<KeychainSecretStore*>(&AppServices::secretStore());
     if (!store)
         return 3;
@@ -53,11 +53,11 @@ int childLogin(const QString& token, const QString& lineId) {
 
 // Child "request": a fresh start that sends one request at once; the token must already be on it.
 int childRequest(const QString& baseUrl, const QString& lineId) {
-    GlobalConfig::api = baseUrl + QStringLiteral("/ssr");
+    GlobalConfig::baseUrl = baseUrl + QStringLiteral("/ssr");
     HttpManager::getInstance().get(
         nullptr, QStringLiteral("/ssr-user/dueDate"), {},
         [lineId](const QJsonObject&) {
-            QCoreApplication::exit(QmCommon::getStorage(GlobalConfig::defLineId) == lineId ? 0 : 4);
+            QCoreApplication::exit(PreferenceStore::read(GlobalConfig::selectedLineIdKey) == lineId ? 0 : 4);
         },
         [](const std::optional<QJsonObject>&) { QCoreApplication::exit(5); });
     return QCoreApplication::exec();

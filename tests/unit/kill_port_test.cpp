@@ -1,6 +1,6 @@
 // test-needs: port10809
-#include "app/app_paths.h"
 #include "connection/core_port.h"
+#include "shell/app_paths.h"
 #include "support/desktop_probes.h"
 #include "support/log_capture.h"
 #include "unit/port10809_lock.h"

@@ -1,13 +1,13 @@
-#include "app/app_services.h"
-#include "app/navigator.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
 #include "login/login_page_logic.h"
 #include "platform/device_id.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
 #include "support/log_capture.h"
 #include "support/scripted_server.h"
 #include "ui/page_fixture.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/qm_common.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,7 +64,7 @@ private slots:
 
     void init() {
         AppServices::resetUi();
-        QmCommon::removeStorage(GlobalConfig::tokenKey);
+        PreferenceStore::remove(GlobalConfig::tokenKey);
         m_page = std::make_unique<LoginPageLogic>();
         m_card = m_page->card();
         m_card->setNoticeDisplayMs(60000);
@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(bodyOf(sent("login").last()),
                  (QJsonObject{{"email", "user@qq.com"}, {"passWord", "secret-pw"}}));
         QVERIFY(m_card->isExiting());
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::optional<QString>("token-abc"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>("token-abc"));
 
         QCOMPARE(AppServices::navigator().currentRoute(), Navigator::kStartRoute);
         m_card->exitAnimationFinished();
@@ -127,14 +127,14 @@ private slots:
 
     void loginRefusedShowsTheServersMessage() {
         m_server.setJson("/ssr/ssr-user/login", envelope(500, "账号或密码错误"));
-        QmCommon::setStorage(GlobalConfig::tokenKey, "earlier");
+        PreferenceStore::write(GlobalConfig::tokenKey, "earlier");
         fill("user@qq.com", "wrong-pw");
         submit();
         QCOMPARE(m_card->noticeTitle(), QString("Error"));
         QCOMPARE(m_card->noticeText(), QString("账号或密码错误"));
         QCOMPARE(m_card->form(), Form::Login);
         QVERIFY(!m_card->isExiting());
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::optional<QString>("earlier"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>("earlier"));
     }
 
     void noReplyEndsTheBusyStateWithAReadableMessage_data() {
@@ -206,7 +206,7 @@ private slots:
                                                                {"deviceId", deviceIdentifier()},
                                                                {"randomCode", "654321"}}));
         QCOMPARE(m_card->noticeText(), QString("Account confirmed."));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::optional<QString>("token-new"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>("token-new"));
         m_card->exitAnimationFinished();
         QCOMPARE(AppServices::navigator().currentRoute(), QString("/home"));
 

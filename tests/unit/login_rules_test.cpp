@@ -35,7 +35,7 @@ private slots:
     void emailValidator() {
         QFETCH(QString, text);
         QFETCH(bool, valid);
-        const Error error = LoginRules::_emailValidator(text);
+        const Error error = LoginRules::checkEmail(text);
         QCOMPARE(error, valid ? Error() : Error(QStringLiteral("邮箱错误!")));
     }
 
@@ -57,7 +57,7 @@ private slots:
     void passwordValidator() {
         QFETCH(QString, text);
         QFETCH(Error, error);
-        QCOMPARE(LoginRules::_passwordValidator(text), error);
+        QCOMPARE(LoginRules::checkPassword(text), error);
     }
 
     void acceptedDomainsAreTheBuildSetting() {

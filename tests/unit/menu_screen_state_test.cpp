@@ -1,17 +1,17 @@
 // test-needs: port10809
-#include "app/app_paths.h"
-#include "app/app_services.h"
-#include "app/navigator.h"
-#include "app/window_control.h"
+#include "backend/global_config.h"
+#include "backend/preference_store.h"
 #include "build_settings.h"
+#include "panels/menu_screen_state.h"
+#include "shell/app_paths.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
+#include "shell/window_control.h"
 #include "support/connection_without_core.h"
 #include "support/log_capture.h"
 #include "support/recording_system_proxy.h"
 #include "support/recording_url_launcher.h"
 #include "ui/page_fixture.h"
-#include "utils/global_config.h"
-#include "utils/qm_common.h"
-#include "views/menu_screen_state.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -95,13 +95,13 @@ private slots:
         proxy->onClear = [&snapshots] {
             snapshots.append(QStringLiteral("connected=%1 token=%2 preventClose=%3 route=%4")
                                  .arg(AppServices::connection().isOn())
-                                 .arg(QmCommon::getStorage(GlobalConfig::tokenKey).value_or("none"))
+                                 .arg(PreferenceStore::read(GlobalConfig::tokenKey).value_or("none"))
                                  .arg(AppServices::window().isPreventClose())
                                  .arg(AppServices::navigator().currentRoute()));
         };
         AppServices::setSystemProxy(std::move(proxy));
-        QmCommon::setStorage(GlobalConfig::tokenKey, "token-1");
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::tokenKey, "token-1");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
         Connection connection;
         AppServices::setConnection(&connection);
         connectWithoutCore(connection);
@@ -113,15 +113,15 @@ private slots:
         MenuScreenState menu;
         menu.logout();
         QCOMPARE(connection.isOn(), false);
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::nullopt);
+        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::nullopt);
         QVERIFY(log.lines().contains("退出中..."));
         // Connection and token go first; prevent-close and the page change come after the proxy.
         QCOMPARE(snapshots, QStringList{"connected=0 token=none preventClose=1 route=/pay"});
         QVERIFY(!AppServices::window().isPreventClose());
         QCOMPARE(AppServices::navigator().stack(), QStringList{"/login"});
         // The line selection stays for the next login.
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defLineId), std::optional<QString>("7"));
-        QmCommon::removeStorage(GlobalConfig::defLineId);
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("7"));
+        PreferenceStore::remove(GlobalConfig::selectedLineIdKey);
         AppPaths::setBaseDirectory(QString());
     }
 

@@ -1,10 +1,10 @@
 // test-needs: port10809
-#include "app/dialog_kit.h"
-#include "app/toast.h"
-#include "app/window_control.h"
 #include "build_settings.h"
 #include "home/home_page_state.h"
 #include "platform/tray.h"
+#include "shell/dialog_kit.h"
+#include "shell/toast.h"
+#include "shell/window_control.h"
 #include "support/log_capture.h"
 #include "support/toast_recorder.h"
 #include "unit/home_test_fixture.h"
@@ -47,9 +47,9 @@ private:
     // Connected through the real road with a stand-in core that does not listen.
     void connectThroughRoad(LogCapture& log) {
         m_fixture.installStandingCore();
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
         m_fixture.setEnvelope(kInfoPath, QJsonObject{{"userId", "b-a"}, {"data", "{\"id\":\"tmpUserId\"}"}});
-        m_state->pressBtn();
+        m_state->pressPowerButton();
         QTRY_VERIFY(m_state->isOn());
         QTRY_VERIFY(log.contains(QStringLiteral("启动exe文件中====")));
         QTRY_COMPARE(m_fixture.readBaseFile("connect/config.json"),

@@ -1,12 +1,12 @@
-#include "app/app_services.h"
-#include "app/toast.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "pages/payment_page_state.h"
+#include "shell/app_services.h"
+#include "shell/toast.h"
 #include "support/log_capture.h"
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
 #include "support/toast_recorder.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "views/payment_page_state.h"
 
 #include <QTest>
 
@@ -40,8 +40,8 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(m_server.listen());
-        GlobalConfig::api = m_server.baseUrl() + "/ssr";
-        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::api);
+        GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
+        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
     }
 
     void init() {

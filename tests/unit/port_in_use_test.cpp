@@ -27,7 +27,7 @@ private:
     void expectRefusal(HomePageState& state) {
         ToastRecorder toasts;
         const qsizetype requests = m_fixture.server().requestsTo(kInfoPath).size();
-        state.pressBtn();
+        state.pressPowerButton();
         QTRY_COMPARE(toasts.shown(), QStringList{kRefused});
         // Give a wrongly started road its chance to show.
         QTest::qWait(200);
@@ -45,7 +45,7 @@ private slots:
     void init() {
         m_fixture.setUp();
         proxy_journal::remove();
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
     }
 
     void aListenerInThisProcessIsAnotherProgram() {
@@ -78,7 +78,7 @@ private slots:
         m_fixture.setEnvelope(kInfoPath, QJsonObject{{"userId", "b-a"}, {"data", "{\"id\":\"tmpUserId\"}"}});
         HomePageState state;
         m_fixture.connection().setStartDelayMs(0);
-        state.pressBtn();
+        state.pressPowerButton();
         QTRY_VERIFY(state.isOn());
         QCOMPARE(m_fixture.proxy().calls, QStringList{"set 127.0.0.1:10809"});
         QTRY_VERIFY(log.contains(QStringLiteral("启动exe文件中====")));

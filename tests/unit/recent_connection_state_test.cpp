@@ -1,14 +1,14 @@
-#include "app/app_services.h"
-#include "app/constants.h"
-#include "app/toast.h"
-#include "entity/event_bus.h"
-#include "entity/line_select_event.h"
+#include "backend/global_config.h"
+#include "backend/preference_store.h"
+#include "lines/event_bus.h"
+#include "lines/line_select_event.h"
+#include "panels/recent_connection_state.h"
+#include "shell/app_services.h"
+#include "shell/constants.h"
+#include "shell/toast.h"
 #include "support/scripted_server.h"
 #include "support/toast_recorder.h"
 #include "ui/home_fakes.h"
-#include "utils/global_config.h"
-#include "utils/qm_common.h"
-#include "views/recent_connection_state.h"
 
 #include <QColor>
 #include <QGuiApplication>
@@ -55,7 +55,7 @@ private:
         return state;
     }
 
-    static std::optional<QString> stored(const QString& key) { return QmCommon::getStorage(key); }
+    static std::optional<QString> stored(const QString& key) { return PreferenceStore::read(key); }
 
 private slots:
     void initTestCase() {
@@ -63,18 +63,19 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         AppServices::setSecretStore(std::make_unique<MemorySecretStore>());
         QVERIFY(m_server.listen());
-        GlobalConfig::api = m_server.baseUrl();
+        GlobalConfig::baseUrl = m_server.baseUrl();
     }
 
     void init() {
         AppServices::resetUi();
-        for (const QString& key : {GlobalConfig::defLine, GlobalConfig::defLineId, GlobalConfig::defRegion})
-            QmCommon::removeStorage(key);
+        for (const QString& key : {GlobalConfig::selectedLineKey, GlobalConfig::selectedLineIdKey,
+                                   GlobalConfig::selectedRegionKey})
+            PreferenceStore::remove(key);
         m_server.setJson(kLinesPath, envelope(kThreeLines));
     }
 
     void setUpRequestsLinesAndReadsStoredChoice() {
-        QmCommon::setStorage(GlobalConfig::defLineId, "2");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "2");
         const qsizetype before = m_server.requestsTo(kLinesPath).size();
         RecentConnectionState state;
         // The stored choice is read at once; the cards come with the reply.
@@ -132,7 +133,7 @@ private slots:
         QFETCH(QColor, userCountColor);
         QFETCH(QString, markText);
         QFETCH(QColor, markColor);
-        QmCommon::setStorage(GlobalConfig::defLineId, "1");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
         auto state = loadedPanel(3);
         QVERIFY(state);
         state->setIsOn(isOn);
@@ -156,7 +157,7 @@ private slots:
     }
 
     void tapWhileDisconnectedChoosesTheLine() {
-        QmCommon::setStorage(GlobalConfig::defLineId, "1");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
         auto state = loadedPanel(3);
         QVERIFY(state);
         AppServices::toast().showLoading("busy");
@@ -165,14 +166,14 @@ private slots:
         QCOMPARE(state->selectedId(), QString("2"));
         QVERIFY(card(*state, 1).value("selected").toBool());
         QVERIFY(!card(*state, 0).value("selected").toBool());
-        QCOMPARE(stored(GlobalConfig::defLine), std::optional<QString>("jp.example"));
-        QCOMPARE(stored(GlobalConfig::defLineId), std::optional<QString>("2"));
-        QCOMPARE(stored(GlobalConfig::defRegion), std::optional<QString>("日本-JP"));
+        QCOMPARE(stored(GlobalConfig::selectedLineKey), std::optional<QString>("jp.example"));
+        QCOMPARE(stored(GlobalConfig::selectedLineIdKey), std::optional<QString>("2"));
+        QCOMPARE(stored(GlobalConfig::selectedRegionKey), std::optional<QString>("日本-JP"));
         QCOMPARE(toasts.shown(), QStringList{"success:已为您切换至【日本】线路"});
     }
 
     void tapWhileConnectedOnlyTellsToDisconnect() {
-        QmCommon::setStorage(GlobalConfig::defLineId, "1");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
         auto state = loadedPanel(3);
         QVERIFY(state);
         state->setIsOn(true);
@@ -181,17 +182,17 @@ private slots:
             state->chooseCard(index);
             QCOMPARE(toasts.shown(), QStringList{"info:请先断开VPN以后再切换节点！"});
             QCOMPARE(state->selectedId(), QString("1"));
-            QCOMPARE(stored(GlobalConfig::defLineId), std::optional<QString>("1"));
-            QCOMPARE(stored(GlobalConfig::defLine), std::nullopt);
+            QCOMPARE(stored(GlobalConfig::selectedLineIdKey), std::optional<QString>("1"));
+            QCOMPARE(stored(GlobalConfig::selectedLineKey), std::nullopt);
         }
     }
 
     void lineSelectEventMovesHighlight() {
-        QmCommon::setStorage(GlobalConfig::defLineId, "1");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
         auto state = loadedPanel(3);
         QVERIFY(state);
         const qsizetype requests = m_server.requestsTo(kLinesPath).size();
-        QmCommon::setStorage(GlobalConfig::defLineId, "3");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "3");
         GlobalConfig::eventBus().fire(LineSelectEvent{});
         // Delivery comes later on the event loop, never during the fire.
         QCOMPARE(state->selectedId(), QString("1"));
@@ -210,7 +211,7 @@ private slots:
             {"id":5,"lineName":"香港","lineRegion":"HK","userCount":1,"ssrAddress":"a","status":0},
             {"id":6,"lineName":"日本","lineRegion":"JP","userCount":1,"ssrAddress":"b","status":0},
             {"id":5,"lineName":"美国","lineRegion":"US","userCount":1,"ssrAddress":"c","status":0}])"));
-        QmCommon::setStorage(GlobalConfig::defLineId, "5");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "5");
         auto state = loadedPanel(3);
         QVERIFY(state);
         QVERIFY(card(*state, 0).value("selected").toBool());
@@ -232,7 +233,7 @@ private slots:
         QCOMPARE(abnormal, QList<bool>({true, false, false, false}));
         // An out-of-order line can still be chosen.
         state->chooseCard(0);
-        QCOMPARE(stored(GlobalConfig::defLineId), std::optional<QString>("1"));
+        QCOMPARE(stored(GlobalConfig::selectedLineIdKey), std::optional<QString>("1"));
     }
 
     void flagFollowsTheLineName() {
@@ -259,9 +260,9 @@ private slots:
         QCOMPARE(card(*state, 0).value("userCountText").toString(), QString(" [ 2.5人 ]"));
         QCOMPARE(card(*state, 0).value("region").toString(), QString("null"));
         state->chooseCard(0);
-        QCOMPARE(stored(GlobalConfig::defLine), std::optional<QString>("7"));
-        QCOMPARE(stored(GlobalConfig::defLineId), std::optional<QString>("x9"));
-        QCOMPARE(stored(GlobalConfig::defRegion), std::optional<QString>("香港-null"));
+        QCOMPARE(stored(GlobalConfig::selectedLineKey), std::optional<QString>("7"));
+        QCOMPARE(stored(GlobalConfig::selectedLineIdKey), std::optional<QString>("x9"));
+        QCOMPARE(stored(GlobalConfig::selectedRegionKey), std::optional<QString>("香港-null"));
         QCOMPARE(state->selectedId(), QString("x9"));
     }
 

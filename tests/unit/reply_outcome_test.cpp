@@ -1,4 +1,4 @@
-#include "utils/http_manager.h"
+#include "backend/http_manager.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
-#include "app/app_services.h"
-#include "service/vpn_service.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
+#include "backend/vpn_service.h"
+#include "shell/app_services.h"
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/scripted_server.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/qm_common.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,7 +32,7 @@ private slots:
         QVERIFY(m_configHome.isValid());
         qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
         QVERIFY(m_server.listen());
-        GlobalConfig::api = m_server.baseUrl() + "/ssr";
+        GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
         AppServices::setSecretStore(std::make_unique<MemorySecretStore>());
     }
 
@@ -58,7 +58,7 @@ private slots:
         };
         manager.login(nullptr, "someone@qq.com", "Pass-Word-7731", count);
         QVERIFY(QTest::qWaitFor([&] { return finished == 1; }, 20000));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::optional<QString>("tok-5d1e9a"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>("tok-5d1e9a"));
         manager.registerUser(nullptr, "someone@qq.com", "Pass-Word-7731", "dev", "mail-code-9912", count);
         manager.sentMail(nullptr, "someone@qq.com", count);
         manager.recoverPassword(nullptr, "someone@qq.com", "dev", count);

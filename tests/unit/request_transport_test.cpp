@@ -1,13 +1,13 @@
-#include "app/app_services.h"
+#include "backend/global_config.h"
+#include "backend/http_exchange.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
+#include "backend/server_discovery.h"
+#include "shell/app_services.h"
 #include "support/hanging_listener.h"
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/scripted_server.h"
-#include "utils/global_config.h"
-#include "utils/http_exchange.h"
-#include "utils/http_manager.h"
-#include "utils/qm_common.h"
-#include "utils/server_discovery.h"
 
 #include <QHash>
 #include <QSet>
@@ -181,8 +181,8 @@ private slots:
 
     void init() {
         GlobalConfig::reset();
-        discovery::isConnected = false;
-        QmCommon::setStorage(GlobalConfig::tokenKey, "token-secret-4410");
+        discovery::serverFound = false;
+        PreferenceStore::write(GlobalConfig::tokenKey, "token-secret-4410");
     }
 
     // The server reads the request and closes without a word: the request is not sent again (a
@@ -209,13 +209,13 @@ private slots:
 
         if (kind == "probe") {
             bool done = false;
-            discovery::_checkConnection(server.baseUrl(), [&done] { done = true; });
+            discovery::probeCandidate(server.baseUrl(), [&done] { done = true; });
             QVERIFY(QTest::qWaitFor([&] { return done; }, kWaitMs));
-            QVERIFY(!discovery::isConnected);
+            QVERIFY(!discovery::serverFound);
             QVERIFY2(log.contains("Exception on connecting to " + server.baseUrl() + ": " + kDropped),
                      qPrintable(log.lines().join('\n')));
         } else {
-            GlobalConfig::api = server.baseUrl() + "/ssr";
+            GlobalConfig::baseUrl = server.baseUrl() + "/ssr";
             HttpManager manager;
             std::optional<QStringList> shown;
             startRequest(manager, kind, [&shown](const QStringList& texts) { shown = texts; });
@@ -270,7 +270,7 @@ private slots:
         RawServer server;
         QVERIFY(server.listen());
         server.setScript({answer, piece, intervalMs, false});
-        GlobalConfig::api = server.baseUrl() + "/ssr";
+        GlobalConfig::baseUrl = server.baseUrl() + "/ssr";
         HttpManager manager;
         QCOMPARE(manager.maxReplyBytes(), qint64(4 * 1024 * 1024));
         QCOMPARE(manager.deadlineMs(), 60000);
@@ -307,14 +307,14 @@ private slots:
             QCOMPARE(discovery::probeDeadlineMs, 10000);
             discovery::probeMaxReplyBytes = kLimit;
             bool done = false;
-            discovery::_checkConnection(endless.baseUrl(), [&done] { done = true; });
+            discovery::probeCandidate(endless.baseUrl(), [&done] { done = true; });
             QVERIFY(QTest::qWaitFor([&] { return done; }, kWaitMs));
             discovery::probeMaxReplyBytes = defaultLimit;
-            QVERIFY(!discovery::isConnected);
+            QVERIFY(!discovery::serverFound);
             QVERIFY2(log.contains("Exception on connecting to " + endless.baseUrl() + ": " + kTooLarge),
                      qPrintable(log.lines().join('\n')));
         } else {
-            GlobalConfig::api = endless.baseUrl() + "/ssr";
+            GlobalConfig::baseUrl = endless.baseUrl() + "/ssr";
             HttpManager manager;
             manager.setMaxReplyBytes(kLimit);
             std::optional<QStringList> shown;
@@ -369,13 +369,13 @@ private slots:
         server.setScript({answer, {}, 0, close});
         std::unique_ptr<HangingListener> hanging;
         if (address == "refused") {
-            GlobalConfig::api = QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
+            GlobalConfig::baseUrl = QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
         } else if (address == "hang-connect") {
             hanging = std::make_unique<HangingListener>();
             QVERIFY(hanging->isReady());
-            GlobalConfig::api = hanging->baseUrl() + "/ssr";
+            GlobalConfig::baseUrl = hanging->baseUrl() + "/ssr";
         } else {
-            GlobalConfig::api = server.baseUrl() + "/ssr";
+            GlobalConfig::baseUrl = server.baseUrl() + "/ssr";
         }
         HttpManager manager;
         manager.setConnectTimeoutMs(address == "hang-connect" ? 300 : 5000);
@@ -417,8 +417,8 @@ private slots:
         ScriptedServer server;
         QVERIFY(server.listen());
         server.setJson("/ssr/h", R"({"statusCode":200})");
-        GlobalConfig::api = server.baseUrl() + "/ssr";
-        QmCommon::setStorage(GlobalConfig::tokenKey, "abc\r\nX-Injected: 1");
+        GlobalConfig::baseUrl = server.baseUrl() + "/ssr";
+        PreferenceStore::write(GlobalConfig::tokenKey, "abc\r\nX-Injected: 1");
         HttpManager manager;
         bool done = false;
         manager.get(nullptr, "/h", {}, [&](const QJsonObject&) { done = true; }, {});

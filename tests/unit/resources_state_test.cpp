@@ -1,12 +1,12 @@
-#include "app/app_services.h"
-#include "utils/json_text.h"
-#include "resources/resources_state.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/json_text.h"
+#include "shell/app_services.h"
 #include "support/log_capture.h"
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
 #include "support/toast_recorder.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
+#include "websites/resources_state.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,13 +42,13 @@ private:
     ScriptedServer m_server;
     RecordingUrlLauncher* m_launcher = nullptr;
 
-    static QStringList names(const UserList& users) {
+    static QStringList names(const WebsiteList& websites) {
         QStringList list;
-        for (const auto& user : users)
-            list.append(user->name);
+        for (const auto& website : websites)
+            list.append(website->name);
         return list;
     }
-    static QStringList shownNames(ResourcesState& state) { return names(state.users()->users()); }
+    static QStringList shownNames(ResourcesState& state) { return names(state.websites()->websites()); }
 
     // A page whose reply has arrived.
     static void loaded(ResourcesState& state) {
@@ -59,8 +59,8 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(m_server.listen());
-        GlobalConfig::api = m_server.baseUrl() + "/ssr";
-        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::api);
+        GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
+        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
     }
 
     void init() {
@@ -90,7 +90,7 @@ private slots:
     void emptyBeforeTheReply() {
         ResourcesState state;
         QVERIFY(state.isEmpty());
-        QCOMPARE(state.users()->rowCount(), 0);
+        QCOMPARE(state.websites()->rowCount(), 0);
     }
 
     void replyListsTheWellFormedEntriesInOrder() {
@@ -103,10 +103,10 @@ private slots:
         QCOMPARE(shownNames(state), names(state.fullList()));
         QVERIFY(!state.isEmpty());
         QVERIFY(shown.count() >= 1);
-        const auto first = state.users()->index(0);
-        QCOMPARE(first.data(UserListModel::UrlRole).toString(), QString("https://github.example"));
-        QCOMPARE(first.data(UserListModel::FollowedRole).toBool(), false);
-        QCOMPARE(first.data(UserListModel::PictureRole).toString(), QString("http://127.0.0.1:1/g.png"));
+        const auto first = state.websites()->index(0);
+        QCOMPARE(first.data(WebsiteListModel::UrlRole).toString(), QString("https://github.example"));
+        QCOMPARE(first.data(WebsiteListModel::OpenedRole).toBool(), false);
+        QCOMPARE(first.data(WebsiteListModel::PictureRole).toString(), QString("http://127.0.0.1:1/g.png"));
         QCOMPARE(log.lines().count(QStringLiteral("版本信息：") +
                                    jsonText(QJsonDocument::fromJson(kSites).object())),
                  1);
@@ -118,9 +118,9 @@ private slots:
             listReply(R"([{"name":"a","url":"https:\/\/a.example","imageUrl":"file:\/\/\/etc/passwd"}])"));
         ResourcesState state;
         state.initialize();
-        QTRY_COMPARE(state.users()->rowCount(), 1);
-        QCOMPARE(state.users()->index(0).data(UserListModel::PictureRole).toString(), QString());
-        QCOMPARE(state.users()->index(0).data(UserListModel::ImageUrlRole).toString(),
+        QTRY_COMPARE(state.websites()->rowCount(), 1);
+        QCOMPARE(state.websites()->index(0).data(WebsiteListModel::PictureRole).toString(), QString());
+        QCOMPARE(state.websites()->index(0).data(WebsiteListModel::ImageUrlRole).toString(),
                  QString("file:///etc/passwd"));
     }
 
@@ -177,10 +177,10 @@ private slots:
         ResourcesState state;
         loaded(state);
         state.tap(0);
-        QCOMPARE(state.users()->index(0).data(UserListModel::FollowedRole).toBool(), true);
+        QCOMPARE(state.websites()->index(0).data(WebsiteListModel::OpenedRole).toBool(), true);
         QCOMPARE(m_launcher->opened, QStringList{"https://github.example"});
         state.tap(0);
-        QCOMPARE(state.users()->index(0).data(UserListModel::FollowedRole).toBool(), false);
+        QCOMPARE(state.websites()->index(0).data(WebsiteListModel::OpenedRole).toBool(), false);
         QCOMPARE(m_launcher->opened, (QStringList{"https://github.example", "https://github.example"}));
         state.tap(99); // no such row
         QCOMPARE(m_launcher->opened.size(), 2);
@@ -191,22 +191,23 @@ private slots:
         loaded(state);
         state.onSearch("wiki");
         state.tap(0);
-        QVERIFY(state.fullList().back()->isFollowedByMe);
+        QVERIFY(state.fullList().back()->isOpened);
         state.onSearch("");
-        QCOMPARE(state.users()->index(3).data(UserListModel::FollowedRole).toBool(), true);
-        QCOMPARE(state.users()->index(0).data(UserListModel::FollowedRole).toBool(), false);
+        QCOMPARE(state.websites()->index(3).data(WebsiteListModel::OpenedRole).toBool(), true);
+        QCOMPARE(state.websites()->index(0).data(WebsiteListModel::OpenedRole).toBool(), false);
     }
 
     void aRefusedAddressShowsAnErrorAndTheRowStaysUsable() {
-        m_server.setJson(kListPath, listReply(R"([{"name":"a","url":"file:\/\/\/etc/passwd","imageUrl":""}])"));
+        m_server.setJson(kListPath,
+                         listReply(R"([{"name":"a","url":"file:\/\/\/etc/passwd","imageUrl":""}])"));
         ToastRecorder toasts;
         ResourcesState state;
         state.initialize();
-        QTRY_COMPARE(state.users()->rowCount(), 1);
+        QTRY_COMPARE(state.websites()->rowCount(), 1);
         state.tap(0);
         QVERIFY(m_launcher->opened.isEmpty());
         QCOMPARE(toasts.shown().last(), QString("error:无法打开该网站"));
-        QCOMPARE(state.users()->index(0).data(UserListModel::FollowedRole).toBool(), true);
+        QCOMPARE(state.websites()->index(0).data(WebsiteListModel::OpenedRole).toBool(), true);
     }
 
     void failureLogsTheMarkerAndStaysEmpty() {

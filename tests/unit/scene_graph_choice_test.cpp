@@ -1,4 +1,4 @@
-#include "app/scene_graph_choice.h"
+#include "shell/scene_graph_choice.h"
 
 #include <QTest>
 

@@ -1,16 +1,16 @@
-#include "app/app_services.h"
-#include "app/navigator.h"
-#include "entity/event_bus.h"
-#include "entity/line_select_event.h"
+#include "backend/global_config.h"
+#include "backend/preference_store.h"
+#include "lines/event_bus.h"
+#include "lines/line_select_event.h"
+#include "pages/server_list_page_state.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
 #include "support/connection_without_core.h"
 #include "support/log_capture.h"
 #include "support/recording_system_proxy.h"
 #include "support/scripted_server.h"
 #include "support/toast_recorder.h"
 #include "ui/home_fakes.h"
-#include "utils/global_config.h"
-#include "utils/qm_common.h"
-#include "views/server_list_page_state.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,15 +63,16 @@ private slots:
         // Connecting in a case sets the proxy: a recorded one, never the desktop's.
         AppServices::setSystemProxy(std::make_unique<RecordingSystemProxy>());
         QVERIFY(m_server.listen());
-        GlobalConfig::api = m_server.baseUrl();
+        GlobalConfig::baseUrl = m_server.baseUrl();
     }
 
     void init() {
         AppServices::resetUi();
         m_connection = std::make_unique<Connection>();
         AppServices::setConnection(m_connection.get());
-        for (const QString& key : {GlobalConfig::defLine, GlobalConfig::defLineId, GlobalConfig::defRegion})
-            QmCommon::removeStorage(key);
+        for (const QString& key : {GlobalConfig::selectedLineKey, GlobalConfig::selectedLineIdKey,
+                                   GlobalConfig::selectedRegionKey})
+            PreferenceStore::remove(key);
     }
 
     void rowsShowEveryLineInOrder() {
@@ -88,8 +89,8 @@ private slots:
         QCOMPARE(state->lines().at(1).host(), std::optional<QString>("jp.example"));
 
         // The whole list's text form is logged after each line is added.
-        const ServerEntity& first = state->lines().at(0);
-        const ServerEntity& second = state->lines().at(1);
+        const LineRecord& first = state->lines().at(0);
+        const LineRecord& second = state->lines().at(1);
         QVERIFY(log.lines().contains("[" + first.toJson() + "]"));
         QVERIFY(log.lines().contains("[" + first.toJson() + ", " + second.toJson() + "]"));
     }
@@ -167,7 +168,7 @@ private slots:
         QObject subscriber;
         GlobalConfig::eventBus().subscribe<LineSelectEvent>(&subscriber, [&](const LineSelectEvent&) {
             // The selection is stored before the event goes out.
-            QCOMPARE(QmCommon::getStorage(GlobalConfig::defLineId), std::optional<QString>("7"));
+            QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("7"));
             ++events;
         });
         LogCapture log;
@@ -176,9 +177,9 @@ private slots:
         state->choose(1);
 
         QVERIFY(log.contains("select node: us.example"));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defLine), std::optional<QString>("us.example"));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defLineId), std::optional<QString>("7"));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defRegion), std::optional<QString>("美国-US"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineKey), std::optional<QString>("us.example"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("7"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedRegionKey), std::optional<QString>("美国-US"));
         QCOMPARE(AppServices::navigator().stack(), QStringList{"/home"});
         QCOMPARE(toasts.shown(), QStringList{"success:已为您切换至【美国】加速节点"});
         QTRY_COMPARE(events, 1);
@@ -187,7 +188,7 @@ private slots:
     void chooseWhileConnectedIsRefused() {
         AppServices::navigator().replace("/home");
         AppServices::navigator().push("/serverList");
-        QmCommon::setStorage(GlobalConfig::defLineId, "1");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
         auto state = loadedPage("[" + kGoodLine + "]", 1);
         QVERIFY(state);
         connectWithoutCore(*m_connection);
@@ -203,8 +204,8 @@ private slots:
         QVERIFY(log.contains("select node: hk.example"));
         QCOMPARE(toasts.shown(), QStringList{"error:当前正在加速中，请先关闭加速！"});
         QCOMPARE(AppServices::navigator().stack(), QStringList({"/home", "/serverList"}));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defLineId), std::optional<QString>("1"));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defLine), std::nullopt);
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("1"));
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineKey), std::nullopt);
         QTest::qWait(20);
         QCOMPARE(events, 0);
     }
@@ -215,7 +216,7 @@ private slots:
         LogCapture log;
         state->logTag("快");
         QCOMPARE(log.lines(), QStringList{"快"});
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::defLineId), std::nullopt);
+        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::nullopt);
         QCOMPARE(state->rows().size(), 1);
     }
 };

@@ -1,9 +1,9 @@
 // test-needs: port10809
-#include "app/dialog_kit.h"
-#include "app/toast.h"
-#include "app/window_control.h"
 #include "home/home_page_state.h"
 #include "platform/tray.h"
+#include "shell/dialog_kit.h"
+#include "shell/toast.h"
+#include "shell/window_control.h"
 #include "support/log_capture.h"
 #include "support/toast_recorder.h"
 #include "unit/home_test_fixture.h"
@@ -31,7 +31,7 @@ private:
 
     void connectFromTray(LogCapture& log) {
         m_fixture.installStandingCore();
-        QmCommon::setStorage(GlobalConfig::defLineId, "7");
+        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
         m_fixture.setEnvelope(kInfoPath, QJsonObject{{"userId", "b-a"}, {"data", "{\"id\":\"tmpUserId\"}"}});
         tray().toggleConnection();
         QTRY_VERIFY(m_home->isOn());

@@ -1,11 +1,11 @@
-#include "app/app_services.h"
-#include "app/constants.h"
-#include "app/navigator.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "panels/user_time_state.h"
+#include "shell/app_services.h"
+#include "shell/constants.h"
+#include "shell/navigator.h"
 #include "support/log_capture.h"
 #include "support/scripted_server.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "views/user_time_state.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -28,8 +28,8 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(m_server.listen());
-        GlobalConfig::api = m_server.baseUrl() + "/ssr";
-        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::api);
+        GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
+        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
     }
 
     void init() { AppServices::resetUi(); }

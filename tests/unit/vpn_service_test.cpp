@@ -1,14 +1,14 @@
-#include "app/app_services.h"
-#include "app/navigator.h"
-#include "app/toast.h"
-#include "service/vpn_service.h"
+#include "backend/global_config.h"
+#include "backend/http_manager.h"
+#include "backend/preference_store.h"
+#include "backend/vpn_service.h"
+#include "shell/app_services.h"
+#include "shell/navigator.h"
+#include "shell/toast.h"
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/scripted_server.h"
 #include "support/toast_recorder.h"
-#include "utils/global_config.h"
-#include "utils/http_manager.h"
-#include "utils/qm_common.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,7 +84,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
         QVERIFY(m_server.listen());
         // The shared instance reads the base URL once, when first used.
-        GlobalConfig::api = m_server.baseUrl() + "/ssr";
+        GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
         QCOMPARE(HttpManager::getInstance().baseUrl(), m_server.baseUrl() + "/ssr");
     }
 
@@ -232,7 +232,7 @@ private slots:
 
     void expiredLoginFromAService() {
         m_server.setJson("/ssr/ssr-line/lines", R"({"statusCode":440,"statusText":"登录已过期"})");
-        QmCommon::setStorage(GlobalConfig::tokenKey, "t");
+        PreferenceStore::write(GlobalConfig::tokenKey, "t");
         ToastRecorder shown;
         QObject page;
         CallerView view;
@@ -240,7 +240,7 @@ private slots:
         QVERIFY(
             QTest::qWaitFor([&] { return AppServices::navigator().currentRoute() == "/login"; }, kWaitMs));
         QCOMPARE(shown.shown(), (QStringList{"loading:正在查询线路信息中...", "error:登录已过期"}));
-        QCOMPARE(QmCommon::getStorage(GlobalConfig::tokenKey), std::nullopt);
+        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::nullopt);
         QVERIFY(!view.called);
     }
 

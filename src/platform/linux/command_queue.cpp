@@ -1,6 +1,6 @@
 #include "platform/linux/command_queue.h"
 
-#include "app/log.h"
+#include "shell/log.h"
 
 #include <QProcess>
 

@@ -1,8 +1,8 @@
 // The Qt side of the Windows system proxy: runs the WinINet calls after the caller went on and
 // logs what failed. Every decision is in platform/windows/wininet_proxy, which runs under Wine.
-#include "app/log.h"
 #include "platform/system_proxy.h"
 #include "platform/windows/wininet_proxy.h"
+#include "shell/log.h"
 
 #include <QTimer>
 

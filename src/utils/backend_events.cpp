@@ -1,6 +1,0 @@
-#include "utils/backend_events.h"
-
-BackendEvents& BackendEvents::instance() {
-    static BackendEvents events;
-    return events;
-}
