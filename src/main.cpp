@@ -6,6 +6,7 @@
 #include "shell/command_line.h"
 #include "shell/exit_handling.h"
 #include "shell/log.h"
+#include "shell/scene_graph_choice.h"
 #include "shell/shell.h"
 #include "shell/window_control.h"
 
@@ -13,7 +14,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -55,9 +55,7 @@ int main(int argc, char* argv[]) {
     // Left from a run that did not end cleanly (a crash, a power cut); nothing connects before it.
     connection.cleanUpAfterEarlierRun();
 
-    // Start reading the stored login token now; the first request would otherwise wait for it.
-    static_cast<void>(AppServices::secretStore());
-
+    scene_graph::applyForThisMachine();
     shell::prepareStyleAndFonts();
     QQmlApplicationEngine engine;
     QQuickWindow* mainWindow = shell::loadMainWindow(engine);
@@ -69,9 +67,12 @@ int main(int argc, char* argv[]) {
             mainWindow, &QQuickWindow::frameSwapped, mainWindow,
             [] { logLine(QStringLiteral("first frame")); }, Qt::SingleShotConnection);
     }
-    // After the first frame is under way: the menu's widgets are not needed to show the window.
     std::unique_ptr<TrayIcon> trayIcon;
-    QTimer::singleShot(0, &app, [&trayIcon] {
+    shell::afterFirstFrame(mainWindow, [&trayIcon] {
+        // The stored login token, read before the home page's first request needs it (the
+        // loading screen's server discovery does not). Its library is loaded on first use.
+        static_cast<void>(AppServices::secretStore());
+        // The menu's widgets are not needed to show the window.
         if (QSystemTrayIcon::isSystemTrayAvailable())
             trayIcon = std::make_unique<TrayIcon>(AppServices::tray());
     });

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material.impl
 import Nimbrel
 
 // A picture cut to a 100 × 100 circle with a soft dark shadow.
@@ -14,7 +13,7 @@ Item {
     width: 100
     height: 100
 
-    RectangularGlow {
+    PaintedGlow {
         anchors.fill: parent
         glowRadius: root.shadowBlur
         cornerRadius: width / 2 + glowRadius

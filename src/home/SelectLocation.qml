@@ -18,7 +18,7 @@ AbstractButton {
     onClicked: App.navigator.push("/serverList")
 
     background: Item {
-        RectangularGlow {
+        PaintedGlow {
             x: 6
             y: 8
             width: parent.width - 12

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Material.impl
+import Nimbrel
 
 // A zoom drawer: the menu lies behind the page; opening moves and shrinks the page aside to
 // reveal it. The menu is a Component so the side menu can be swapped in with one line; its
@@ -52,7 +52,7 @@ Item {
         scale: 1 - drawer.progress * (1 - drawer.openScale)
         transformOrigin: Item.Left
 
-        RectangularGlow {
+        PaintedGlow {
             anchors.fill: parent
             visible: drawer.progress > 0
             glowRadius: 16

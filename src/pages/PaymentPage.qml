@@ -63,7 +63,9 @@ Page {
             }
             SequentialAnimation {
                 objectName: "noticeAnimation"
-                running: page.visible && noticeRow.width > 0
+                // Also still while the window is hidden or minimised: nobody sees it move.
+                running: page.visible && noticeRow.width > 0 && page.Window.visibility !== Window.Hidden
+                         && page.Window.visibility !== Window.Minimized
                 loops: Animation.Infinite
                 NumberAnimation {
                     target: noticeRow

@@ -84,9 +84,8 @@ Column {
                     onClicked: recent.chooseCard(index)
 
                     background: Item {
-                        // The shadow is its own item: where shader effects are not drawn, the
-                        // card still is.
-                        RectangularGlow {
+                        // The shadow is its own item, beneath the card.
+                        PaintedGlow {
                             visible: card.elevation > 0
                             y: card.elevation / 2
                             width: parent.width

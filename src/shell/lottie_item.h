@@ -1,19 +1,25 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QPointer>
+#include <QQuickItem>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <vector>
 
 namespace rlottie {
 class Animation;
 }
 
-// A looping Lottie animation from a file, drawn with rlottie at the item's size. It only ticks
-// while it is visible and running, so an idle window stays idle.
-class LottieAnimation : public QQuickPaintedItem {
+// A looping Lottie animation from a file, drawn with rlottie at the item's size. Frames follow the
+// clock at the animation's own frame rate, and a frame that looks like the one on screen is not
+// drawn again; of a frame only the tiles that changed are. No painter in between. It only ticks
+// while it is visible and running in a window that is shown and not minimised, so an idle or hidden window
+// stays idle.
+class LottieAnimation : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
@@ -29,9 +35,11 @@ public:
     [[nodiscard]] bool isRunning() const { return m_running; }
     void setRunning(bool running);
     [[nodiscard]] bool isLoaded() const { return m_animation != nullptr; }
+    // The animation's frame last shown, and whether it is moving on.
     [[nodiscard]] int currentFrame() const { return m_frame; }
-
-    void paint(QPainter* painter) override;
+    [[nodiscard]] bool isTicking() const { return m_ticker.isActive(); }
+    // How many frames were handed to the scene graph: frames that look the same are not.
+    [[nodiscard]] int drawnFrames() const { return m_drawnFrames; }
 
 signals:
     void sourceChanged();
@@ -39,16 +47,35 @@ signals:
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
 
 private:
     void advance();
     void updateTicking();
+    void watchWindow(QQuickWindow* window);
+    // Renders m_frame into the shown buffer and asks for a redraw.
+    void showFrame();
+    // Renders a frame into image at the item's size; false when there is nothing to draw.
+    bool renderFrame(int frame, QImage& image);
 
     QUrl m_source;
     bool m_running = true;
     std::unique_ptr<rlottie::Animation> m_animation;
     size_t m_frameCount = 0;
+    double m_frameRate = 0;
     int m_frame = 0;
-    QImage m_buffer;
+    // The frame the clock started from and the clock, both restarted when ticking resumes.
+    int m_startFrame = 0;
+    QElapsedTimer m_clock;
+    // The frame on screen and the one being rendered, swapped when they differ.
+    QImage m_shown;
+    QImage m_next;
+    int m_drawnFrames = 0;
+    // Per tile of the shown frame (row by row): changed since the scene graph last took it.
+    std::vector<bool> m_changedTiles;
+    // The shown frame changed size (or went): the tiles are made anew.
+    bool m_tilesRebuilt = true;
     QTimer m_ticker;
+    QPointer<QQuickWindow> m_watchedWindow;
 };

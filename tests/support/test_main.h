@@ -12,6 +12,7 @@
         UiHarness::prepareProcess();                                                                         \
         QApplication app(argc, argv);                                                                        \
         shell::prepareStyleAndFonts();                                                                       \
+        shell::addLaterFonts();                                                                              \
         TestClass test;                                                                                      \
         return QTest::qExec(&test, argc, argv);                                                              \
     }

@@ -100,12 +100,21 @@ private slots:
         QCOMPARE(m_launcher->opened.size(), 1);
     }
 
-    void noticeStopsWhenThePageIsCovered() {
+    void noticeStopsWhenThePageIsCoveredOrTheWindowMinimised() {
         m_server.setJson("/ssr/app/payMoneyDetail", "{}", 500);
         UiHarness ui;
         QVERIFY(page_fixture::openPage(ui, "/pay", "PaymentPage"));
         QObject* animation = ui.currentPage()->findChild<QObject*>("noticeAnimation");
         QVERIFY(animation);
+        QTRY_VERIFY(animation->property("running").toBool());
+        // Nor does it run while the window is minimised or hidden.
+        ui.window()->showMinimized();
+        QTRY_VERIFY(!animation->property("running").toBool());
+        ui.window()->showNormal();
+        QTRY_VERIFY(animation->property("running").toBool());
+        ui.window()->hide();
+        QTRY_VERIFY(!animation->property("running").toBool());
+        ui.window()->show();
         QTRY_VERIFY(animation->property("running").toBool());
         QVERIFY(page_fixture::openPage(ui, "/answer", "AnswerPage"));
         QTRY_VERIFY(!animation->property("running").toBool());
