@@ -62,7 +62,9 @@ std::optional<QStringList> gpuDrivers() {
 
 // Asks the X server (one round trip for all) whether it offers direct rendering on a card.
 std::optional<bool> xServerRendersDirect() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // qGuiApp casts whatever application exists; a QCoreApplication has no display to ask.
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return std::nullopt;

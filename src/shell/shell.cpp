@@ -78,8 +78,13 @@ public:
     }
 };
 
+// FirstFrameWork has no meta-object of its own, so findChild would take any child for it.
 FirstFrameWork* firstFrameWork(QQuickWindow* window) {
-    return window->findChild<FirstFrameWork*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QObject* child : window->children()) {
+        if (auto* work = dynamic_cast<FirstFrameWork*>(child))
+            return work;
+    }
+    return nullptr;
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -20,13 +21,16 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The user's copy of link/config.json, in a data folder inside a temporary directory.
 const QString& linkFile() {
     static QTemporaryDir base;
     static const QString path = [] {
-        require(base.isValid() && QDir(base.path()).mkpath(QStringLiteral("link")),
-                "a temporary base directory");
+        require(base.isValid(), "a temporary base directory");
         AppPaths::setBaseDirectory(base.path());
-        return base.filePath(QStringLiteral("link/config.json"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(base.filePath(QStringLiteral("data"))));
+        const QString file = AppPaths::linkConfig();
+        require(QDir().mkpath(QFileInfo(file).path()), "the user's link folder");
+        return file;
     }();
     return path;
 }
