@@ -35,8 +35,14 @@ private slots:
         GlobalConfig::candidateUrls() = QStringList(5, refused);
         UiHarness ui;
         QVERIFY(QTest::qWaitFor([&] { return ui.findText("联系我们") != nullptr; }, 10000));
+        // The button's face is its background, whatever the size of the label's font.
         QQuickItem* button = ui.findText("联系我们");
-        const QRectF face = button->mapRectToScene(button->boundingRect());
+        while (button != nullptr && !button->inherits("QQuickAbstractButton"))
+            button = button->parentItem();
+        QVERIFY(button != nullptr);
+        auto* background = button->property("background").value<QQuickItem*>();
+        QVERIFY(background != nullptr);
+        const QRectF face = background->mapRectToScene(background->boundingRect());
         const qreal ratio = ui.window()->effectiveDevicePixelRatio();
         // The face is Material's yellow (#FFEB3B) beside the text, and under its lower edge lies
         // a shadow darker than the page further down.
