@@ -5,10 +5,16 @@
 #include "backend/vpn_service.h"
 #include "lines/line_record.h"
 #include "lines/line_selection.h"
+#include "shell/app_paths.h"
+#include "shell/log.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+
+#include <cstdio>
 
 namespace {
 constexpr int kGiveUpMs = 30'000;
@@ -75,4 +81,56 @@ std::optional<BenchSession::Account> accountFrom(const QCommandLineParser& parse
         account.lineId.isEmpty())
         return std::nullopt;
     return account;
+}
+
+void nameAsClient() {
+    QCoreApplication::setApplicationName(QStringLiteral("NimbrelVPN"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Nimbrel"));
+}
+
+void prepareClientProcess() {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    nameAsClient();
+}
+
+void addClientOptions(QCommandLineParser& parser) {
+    addAccountOptions(parser);
+    parser.addOptions(
+        {{QStringLiteral("base-dir"), QStringLiteral("Folder holding connect/ray."), QStringLiteral("dir")},
+         {QStringLiteral("log"), QStringLiteral("File for the client's log lines."),
+          QStringLiteral("file")}});
+}
+
+std::optional<BenchSession::Account> clientAccountFrom(const QCommandLineParser& parser) {
+    const QString baseDir = parser.value(QStringLiteral("base-dir"));
+    if (baseDir.isEmpty())
+        return std::nullopt;
+    AppPaths::setBaseDirectory(baseDir);
+    return accountFrom(parser);
+}
+
+int runSignedIn(const QCommandLineParser& parser, const BenchSession::Account& account,
+                const std::function<QString()>& stamp, const std::function<void()>& start) {
+    QFile log(parser.value(QStringLiteral("log")));
+    if (!log.fileName().isEmpty() && log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        setLogSink([&log, &stamp](const QString& line) {
+            log.write((stamp() + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
+            log.flush();
+        });
+    } else {
+        setLogSink([](const QString&) {});
+    }
+    BenchSession session(account);
+    session.start([&start](const QString& error) {
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            QCoreApplication::exit(1);
+            return;
+        }
+        start();
+    });
+    const int status = QCoreApplication::exec();
+    setLogSink(nullptr);
+    return status;
 }

@@ -43,3 +43,21 @@ private:
 void addAccountOptions(QCommandLineParser& parser);
 // Their values; nullopt when one is missing.
 [[nodiscard]] std::optional<BenchSession::Account> accountFrom(const QCommandLineParser& parser);
+
+// The client's application and organisation names: a credential store may record the program that
+// wrote an entry, and the preferences are found by them.
+void nameAsClient();
+
+// The start shared by the tools that drive a signed-in client in this process.
+// Before the application object exists: the offscreen platform unless one is chosen, and the
+// client's names.
+void prepareClientProcess();
+// The account options, --base-dir (the folder holding connect/ray) and --log (a file for the
+// client's log lines).
+void addClientOptions(QCommandLineParser& parser);
+// The account, with the client's base folder set; nullopt when an option is missing.
+[[nodiscard]] std::optional<BenchSession::Account> clientAccountFrom(const QCommandLineParser& parser);
+// Signs in, then calls start and runs the event loop; returns its exit status (1 when signing in
+// fails). The client's log lines go to --log's file, each after stamp(); without --log they are dropped.
+int runSignedIn(const QCommandLineParser& parser, const BenchSession::Account& account,
+                const std::function<QString()>& stamp, const std::function<void()>& start);

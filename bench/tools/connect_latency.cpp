@@ -7,13 +7,11 @@
 
 #include "backend/vpn_service.h"
 #include "home/home_page_state.h"
-#include "shell/app_paths.h"
 #include "shell/app_services.h"
 #include "shell/log.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -157,52 +155,25 @@ private:
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareClientProcess();
     QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("NimbrelVPN"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Nimbrel"));
     QCommandLineParser parser;
-    addAccountOptions(parser);
-    parser.addOptions(
-        {{QStringLiteral("runs"), QStringLiteral("Connect/disconnect cycles."), QStringLiteral("n"),
-          QStringLiteral("5")},
-         {QStringLiteral("base-dir"), QStringLiteral("Folder holding connect/ray."), QStringLiteral("dir")},
-         {QStringLiteral("log"), QStringLiteral("File for the client's log lines."),
-          QStringLiteral("file")}});
+    addClientOptions(parser);
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("Connect/disconnect cycles."),
+                      QStringLiteral("n"), QStringLiteral("5")});
     parser.process(app);
-    const std::optional<BenchSession::Account> account = accountFrom(parser);
+    const std::optional<BenchSession::Account> account = clientAccountFrom(parser);
     const int runs = parser.value(QStringLiteral("runs")).toInt();
-    if (!account || runs < 1 || parser.value(QStringLiteral("base-dir")).isEmpty()) {
+    if (!account || runs < 1) {
         std::fputs(
             "needs --api URL --email EMAIL --password PASSWORD --line-id ID --base-dir DIR [--runs N]\n",
             stderr);
         return 2;
     }
-    AppPaths::setBaseDirectory(parser.value(QStringLiteral("base-dir")));
 
     LatencyBench bench(account->lineId, runs);
-    // The client's lines go to a file, each stamped with the time since the latest step began.
-    QFile log(parser.value(QStringLiteral("log")));
-    if (!log.fileName().isEmpty() && log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        setLogSink([&log, &bench](const QString& line) {
-            log.write(QStringLiteral("[%1 ms] %2\n").arg(bench.elapsedMs(), 8, 'f', 1).arg(line).toUtf8());
-            log.flush();
-        });
-    } else {
-        setLogSink([](const QString&) {});
-    }
-
-    BenchSession session(*account);
-    session.start([&bench](const QString& error) {
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            QCoreApplication::exit(1);
-            return;
-        }
-        bench.start();
-    });
-    const int status = QCoreApplication::exec();
-    setLogSink(nullptr);
-    return status;
+    // Each log line is stamped with the time since the latest step began.
+    return runSignedIn(
+        parser, *account, [&bench] { return QStringLiteral("[%1 ms]").arg(bench.elapsedMs(), 8, 'f', 1); },
+        [&bench] { bench.start(); });
 }

@@ -13,9 +13,7 @@
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    // Named like the client: a credential store may record the program that wrote an entry.
-    QCoreApplication::setApplicationName(QStringLiteral("NimbrelVPN"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Nimbrel"));
+    nameAsClient();
     QCommandLineParser parser;
     addAccountOptions(parser);
     parser.process(app);

@@ -10,9 +10,7 @@
 
 #include "home/home_page_state.h"
 #include "pages/server_list_page_state.h"
-#include "shell/app_paths.h"
 #include "shell/app_services.h"
-#include "shell/log.h"
 
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -204,61 +202,34 @@ private:
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareClientProcess();
     QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("NimbrelVPN"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Nimbrel"));
     QCommandLineParser parser;
-    addAccountOptions(parser);
+    addClientOptions(parser);
     parser.addOptions(
         {{QStringLiteral("cycles"), QStringLiteral("Connect/disconnect cycles."), QStringLiteral("n"),
           QStringLiteral("300")},
          {QStringLiteral("early"), QStringLiteral("Cycle after which the first figures are taken."),
-          QStringLiteral("n"), QStringLiteral("30")},
-         {QStringLiteral("base-dir"), QStringLiteral("Folder holding connect/ray."), QStringLiteral("dir")},
-         {QStringLiteral("log"), QStringLiteral("File for the client's log lines."),
-          QStringLiteral("file")}});
+          QStringLiteral("n"), QStringLiteral("30")}});
     parser.process(app);
-    const std::optional<BenchSession::Account> account = accountFrom(parser);
+    const std::optional<BenchSession::Account> account = clientAccountFrom(parser);
     const int cycles = parser.value(QStringLiteral("cycles")).toInt();
     const int early = parser.value(QStringLiteral("early")).toInt();
-    if (!account || cycles < 1 || early < 1 || early >= cycles ||
-        parser.value(QStringLiteral("base-dir")).isEmpty()) {
+    if (!account || cycles < 1 || early < 1 || early >= cycles) {
         std::fputs("needs --api URL --email EMAIL --password PASSWORD --line-id ID --base-dir DIR "
                    "[--cycles N] [--early N < cycles]\n",
                    stderr);
         return 2;
     }
-    AppPaths::setBaseDirectory(parser.value(QStringLiteral("base-dir")));
 
-    // The client's lines go to a file, each stamped with the time since start.
+    // Each log line is stamped with the time since start.
     QElapsedTimer clock;
     clock.start();
-    QFile log(parser.value(QStringLiteral("log")));
-    if (!log.fileName().isEmpty() && log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        setLogSink([&log, &clock](const QString& line) {
-            log.write(QStringLiteral("[%1 s] %2\n")
-                          .arg(static_cast<double>(clock.elapsed()) / 1000, 8, 'f', 3)
-                          .arg(line)
-                          .toUtf8());
-            log.flush();
-        });
-    } else {
-        setLogSink([](const QString&) {});
-    }
-
     Soak soak(cycles, early);
-    BenchSession session(*account);
-    session.start([&soak](const QString& error) {
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            QCoreApplication::exit(1);
-            return;
-        }
-        soak.start();
-    });
-    const int status = QCoreApplication::exec();
-    setLogSink(nullptr);
-    return status;
+    return runSignedIn(
+        parser, *account,
+        [&clock] {
+            return QStringLiteral("[%1 s]").arg(static_cast<double>(clock.elapsed()) / 1000, 8, 'f', 3);
+        },
+        [&soak] { soak.start(); });
 }
