@@ -24,15 +24,35 @@ QList<QRect> tilesOf(QSize size) {
     return tiles;
 }
 
-// Whether a tile holds the same pixels in two frames of the same size and format.
-bool sameTile(const QImage& a, const QImage& b, const QRect& tile) {
-    const auto bytes = static_cast<size_t>(tile.width()) * 4;
-    const auto offset = static_cast<size_t>(tile.x()) * 4;
-    for (int y = tile.top(); y <= tile.bottom(); ++y) {
-        if (std::memcmp(a.constScanLine(y) + offset, b.constScanLine(y) + offset, bytes) != 0)
-            return false;
+// The smallest rectangle outside which two frames of the same size and format are equal; empty
+// when they are equal.
+QRect changedArea(const QImage& before, const QImage& after) {
+    const int width = after.width();
+    const auto rowBytes = static_cast<size_t>(width) * 4;
+    int top = -1;
+    int bottom = -1;
+    int left = width;
+    int right = -1;
+    for (int y = 0; y < after.height(); ++y) {
+        const auto* a = reinterpret_cast<const quint32*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const quint32*>(after.constScanLine(y));
+        if (std::memcmp(a, b, rowBytes) == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        int x = 0;
+        while (a[x] == b[x])
+            ++x;
+        left = std::min(left, x);
+        x = width - 1;
+        while (a[x] == b[x])
+            --x;
+        right = std::max(right, x);
     }
-    return true;
+    if (top < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 } // namespace
 
@@ -113,33 +133,59 @@ void LottieAnimation::advance() {
     const auto elapsedFrames =
         static_cast<qint64>(static_cast<double>(m_clock.elapsed()) * m_frameRate / 1000.0);
     const auto due = static_cast<int>((m_startFrame + elapsedFrames) % static_cast<qint64>(m_frameCount));
-    if (due == m_frame)
+    if (due == m_frame || m_shown.isNull())
         return;
-    m_frame = due;
-    if (!renderFrame(m_frame, m_next))
-        return;
-    if (m_next.size() != m_shown.size())
-        return showFrame();
-    // Many animations hold still for a while and move only in part: a frame costs a redraw of
-    // the tiles that changed, if any.
-    const QList<QRect> tiles = tilesOf(m_shown.size());
+    // Step through every frame up to the due one, so each change is known from the frame before.
     bool changed = false;
-    for (qsizetype i = 0; i < tiles.size(); ++i) {
-        if (!sameTile(m_next, m_shown, tiles.at(i))) {
-            m_changedTiles[static_cast<size_t>(i)] = true;
-            changed = true;
+    while (m_frame != due) {
+        m_frame = (m_frame + 1) % static_cast<int>(m_frameCount);
+        const QRect area = stepToFrame(m_frame);
+        if (area.isEmpty())
+            continue;
+        const QList<QRect> tiles = tilesOf(m_shown.size());
+        for (qsizetype i = 0; i < tiles.size(); ++i) {
+            if (tiles.at(i).intersects(area))
+                m_changedTiles[static_cast<size_t>(i)] = true;
         }
+        changed = true;
     }
     if (!changed)
         return;
-    std::swap(m_next, m_shown);
     ++m_drawnFrames;
     update();
+}
+
+QRect LottieAnimation::stepToFrame(int frame) {
+    FrameChange& change = m_loop[static_cast<size_t>(frame)];
+    if (!change.known) {
+        // First time round: render the frame and keep only what differs from the one before.
+        if (!renderFrame(frame, m_next) || m_next.size() != m_shown.size())
+            return {};
+        change.area = changedArea(m_shown, m_next);
+        if (!change.area.isEmpty())
+            change.pixels = m_next.copy(change.area);
+        change.known = true;
+        std::swap(m_next, m_shown);
+        if (++m_knownFrames == m_loop.size())
+            m_next = QImage(); // the whole loop is known: the second buffer is not needed again
+        return change.area;
+    }
+    if (!change.area.isEmpty()) {
+        const qsizetype rowBytes = static_cast<qsizetype>(change.area.width()) * 4;
+        for (int y = 0; y < change.area.height(); ++y)
+            std::memcpy(m_shown.scanLine(change.area.top() + y) +
+                            static_cast<qsizetype>(change.area.left()) * 4,
+                        change.pixels.constScanLine(y), static_cast<size_t>(rowBytes));
+    }
+    return change.area;
 }
 
 void LottieAnimation::showFrame() {
     if (!renderFrame(m_frame, m_shown))
         m_shown = QImage();
+    // A new source or size: the loop is learnt again.
+    m_loop.assign(m_frameCount, FrameChange{});
+    m_knownFrames = 0;
     m_changedTiles.assign(static_cast<size_t>(tilesOf(m_shown.size()).size()), true);
     m_tilesRebuilt = true;
     ++m_drawnFrames;
@@ -152,7 +198,7 @@ bool LottieAnimation::renderFrame(int frame, QImage& image) {
         return false;
     if (image.size() != size)
         image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    // rlottie clears the surface itself.
     rlottie::Surface surface(reinterpret_cast<uint32_t*>(image.bits()), static_cast<size_t>(size.width()),
                              static_cast<size_t>(size.height()), static_cast<size_t>(image.bytesPerLine()));
     m_animation->renderSync(static_cast<size_t>(frame), surface);

@@ -16,7 +16,9 @@ class Animation;
 
 // A looping Lottie animation from a file, drawn with rlottie at the item's size. Frames follow the
 // clock at the animation's own frame rate, and a frame that looks like the one on screen is not
-// drawn again; of a frame only the tiles that changed are. No painter in between. It only ticks
+// drawn again; of a frame only the tiles that changed are. No painter in between. The first time
+// round each frame is rendered and what changed from the frame before is kept (a few hundred
+// pixels a frame for the loading screen's animations); later rounds replay those changes. It only ticks
 // while it is visible and running in a window that is shown and not minimised, so an idle or hidden window
 // stays idle.
 class LottieAnimation : public QQuickItem {
@@ -40,6 +42,8 @@ public:
     [[nodiscard]] bool isTicking() const { return m_ticker.isActive(); }
     // How many frames were handed to the scene graph: frames that look the same are not.
     [[nodiscard]] int drawnFrames() const { return m_drawnFrames; }
+    // The frame last handed to the scene graph, at the item's size.
+    [[nodiscard]] QImage shownFrame() const { return m_shown; }
 
 signals:
     void sourceChanged();
@@ -58,6 +62,15 @@ private:
     void showFrame();
     // Renders a frame into image at the item's size; false when there is nothing to draw.
     bool renderFrame(int frame, QImage& image);
+    // Brings the shown buffer from the frame before to frame; returns the area that changed.
+    QRect stepToFrame(int frame);
+
+    // What a frame changes in the one before it, once the frame has been rendered.
+    struct FrameChange {
+        bool known = false;
+        QRect area;
+        QImage pixels;
+    };
 
     QUrl m_source;
     bool m_running = true;
@@ -68,9 +81,12 @@ private:
     // The frame the clock started from and the clock, both restarted when ticking resumes.
     int m_startFrame = 0;
     QElapsedTimer m_clock;
-    // The frame on screen and the one being rendered, swapped when they differ.
+    // The frame on screen, and the one being rendered while the loop is learnt.
     QImage m_shown;
     QImage m_next;
+    // Per frame of the loop: its change from the frame before.
+    std::vector<FrameChange> m_loop;
+    size_t m_knownFrames = 0;
     int m_drawnFrames = 0;
     // Per tile of the shown frame (row by row): changed since the scene graph last took it.
     std::vector<bool> m_changedTiles;

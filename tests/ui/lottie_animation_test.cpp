@@ -1,9 +1,12 @@
 #include "shell/lottie_item.h"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <rlottie.h>
 
 namespace {
 // One red square that never moves, 60 frames at 60 per second.
@@ -26,6 +29,17 @@ struct Stage {
 
 QString failureAnimation() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/assets/load/ques.json");
+}
+
+// The frame as rlottie renders it on its own.
+QImage renderedFrame(const QString& file, int frame, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const auto animation = rlottie::Animation::loadFromFile(file.toStdString());
+    rlottie::Surface surface(reinterpret_cast<uint32_t*>(image.bits()), static_cast<size_t>(size.width()),
+                             static_cast<size_t>(size.height()), static_cast<size_t>(image.bytesPerLine()));
+    animation->renderSync(static_cast<size_t>(frame), surface);
+    return image;
 }
 } // namespace
 
@@ -87,6 +101,32 @@ private slots:
         QVERIFY(!stage.animation->isTicking());
         stage.animation->setRunning(true);
         QVERIFY(stage.animation->isTicking());
+    }
+
+    // After the first round the frames are replayed from what changed between them: they must
+    // still be the frames rlottie renders, also after a resize makes the round be learnt again.
+    void laterRoundsShowTheRenderedFrames() {
+        Stage stage(failureAnimation());
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        for (const QSize size : {QSize(250, 250), QSize(173, 201)}) {
+            stage.animation->setSize(size);
+            stage.animation->setRunning(true);
+            // Every frame of this animation moves, so each drawing steps at least one frame: more
+            // drawings than one and a half rounds (120 frames) reach frames replayed.
+            const int drawn = stage.animation->drawnFrames();
+            QTRY_VERIFY_WITH_TIMEOUT(stage.animation->drawnFrames() > drawn + 180, 15'000);
+            stage.animation->setRunning(false);
+            const QImage expected = renderedFrame(failureAnimation(), stage.animation->currentFrame(), size);
+            QCOMPARE(stage.animation->shownFrame(), expected);
+            // And the window shows it: the tiles drawn again fit those left as they were.
+            QImage composed(size, QImage::Format_ARGB32_Premultiplied);
+            composed.fill(stage.window.color());
+            QPainter(&composed).drawImage(0, 0, expected);
+            stage.window.update();
+            QTRY_COMPARE(
+                stage.window.grabWindow().copy(QRect(QPoint(0, 0), size)).convertToFormat(composed.format()),
+                composed);
+        }
     }
 
     void missingFileDrawsNothing() {
