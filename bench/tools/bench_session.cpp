@@ -30,7 +30,7 @@ BenchSession::BenchSession(Account account, QObject* parent)
 void BenchSession::start(Done done) {
     m_done = std::move(done);
     m_giveUp.start(kGiveUpMs);
-    // The request manager reads the base address once, when first used.
+    // Every request of the client's request manager goes to this address.
     GlobalConfig::baseUrl = m_account.apiBase + QStringLiteral("/ssr");
     HttpManager::getInstance().login(
         this, m_account.email, m_account.password, [this](const AccountResult& result) {

@@ -130,7 +130,7 @@ ReplyOutcome replyOutcome(const QByteArray& body) {
     return {Kind::Success, envelope};
 }
 
-HttpManager::HttpManager() : m_baseUrl(GlobalConfig::baseUrl) {
+HttpManager::HttpManager() {
     m_defaultHeaders = {
         {"version", GlobalConfig::appVersion.toUtf8()},
         {"client", QByteArray(build_settings::clientHeader)},
@@ -306,7 +306,7 @@ AccountResult HttpManager::accountResult(Account account, const Transfer& transf
 
 void HttpManager::send(const Binding& binding, const QByteArray& method, const QString& path,
                        const QVariantMap& params, const QByteArray& body, TransferDone done) {
-    const QUrl url = requestUrl(m_baseUrl, path, params);
+    const QUrl url = requestUrl(baseUrl(), path, params);
     if (hasDotSegment(url)) {
         QTimer::singleShot(0, this, [binding, done = std::move(done)] {
             if (!binding.isGone()) {

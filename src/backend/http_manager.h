@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/global_config.h"
 #include "backend/http_exchange.h"
 #include "backend/token_header.h"
 
@@ -63,12 +64,15 @@ public:
     // The largest answer body; a larger one ends the request with its failure.
     static constexpr qint64 kMaxReplyBytes = kMaxAnswerBytes;
 
-    // A fresh instance; reads GlobalConfig::baseUrl now.
     HttpManager();
     ~HttpManager() override;
 
     static HttpManager& getInstance();
 
+    // GET baseUrl() + path with params as the query. onSuccess or onFailure runs once, as
+    // ReplyOutcome says, except on a time-out: onFailure then runs twice, first with
+    // {"statusText": "请求超时"}, then with {"statusCode": "500", "statusText": why} like any other
+    // transport error, so a caller that shows each failure shows both.
     void get(QObject* context, const QString& path, const QVariantMap& params, SuccessCallback onSuccess,
              FailureCallback onFailure);
 
@@ -80,7 +84,8 @@ public:
     void recoverPassword(QObject* context, const QString& email, const QString& deviceId,
                          AccountCallback done);
 
-    [[nodiscard]] QString baseUrl() const { return m_baseUrl; }
+    // Read for every request: discovery may settle on a server after this manager was made.
+    [[nodiscard]] static QString baseUrl() { return GlobalConfig::baseUrl; }
     [[nodiscard]] int connectTimeoutMs() const { return m_connectTimeoutMs; }
     [[nodiscard]] int receiveTimeoutMs() const { return m_receiveTimeoutMs; }
     // Settable so tests run in milliseconds.
@@ -136,7 +141,6 @@ private:
 
     static HttpManager* _instance;
 
-    QString m_baseUrl;
     QList<QPair<QByteArray, QByteArray>> m_defaultHeaders;
     TokenHeader m_interceptor;
     int m_connectTimeoutMs = kConnectTimeoutMs;

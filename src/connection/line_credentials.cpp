@@ -1,6 +1,6 @@
 #include "connection/line_credentials.h"
 
-#include "common/line_user_id.h"
+#include "line_user_id.h"
 
 #include <QJsonValue>
 

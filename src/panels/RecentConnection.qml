@@ -121,7 +121,8 @@ Column {
                             Image {
                                 objectName: "cardFlag"
                                 width: 50
-                                height: 33.57142857142858
+                                // The flag pictures' 140 × 94 proportions.
+                                height: width * 94 / 140
                                 source: card.modelData.flagSource
                                 fillMode: Image.Stretch
                             }

@@ -14,6 +14,10 @@ namespace {
 // Frames go to the scene graph in tiles: mostly a small part of an animation moves, and only the
 // tiles it touches are drawn again.
 constexpr int kTileSize = 64;
+// Frames a tick steps through one by one; further behind, it goes straight to the due frame.
+constexpr int kMaxStepsPerTick = 8;
+// The most the learnt changes of a loop may take (the failure view's take about 3 MiB).
+constexpr size_t kLoopBudgetBytes = size_t{6} << 20;
 
 QList<QRect> tilesOf(QSize size) {
     QList<QRect> tiles;
@@ -135,19 +139,19 @@ void LottieAnimation::advance() {
     const auto due = static_cast<int>((m_startFrame + elapsedFrames) % static_cast<qint64>(m_frameCount));
     if (due == m_frame || m_shown.isNull())
         return;
-    // Step through every frame up to the due one, so each change is known from the frame before.
+    const auto frameCount = static_cast<int>(m_frameCount);
+    const int behind = (due - m_frame + frameCount) % frameCount;
     bool changed = false;
-    while (m_frame != due) {
-        m_frame = (m_frame + 1) % static_cast<int>(m_frameCount);
-        const QRect area = stepToFrame(m_frame);
-        if (area.isEmpty())
-            continue;
-        const QList<QRect> tiles = tilesOf(m_shown.size());
-        for (qsizetype i = 0; i < tiles.size(); ++i) {
-            if (tiles.at(i).intersects(area))
-                m_changedTiles[static_cast<size_t>(i)] = true;
+    if (behind > kMaxStepsPerTick) {
+        // Far behind (the program was held up): straight to the due frame, learning nothing.
+        m_frame = due;
+        changed = markChanged(renderAndCompare(m_frame));
+    } else {
+        // Frame by frame, so each change is known from the frame before.
+        for (int step = 0; step < behind; ++step) {
+            m_frame = (m_frame + 1) % frameCount;
+            changed = markChanged(stepToFrame(m_frame)) || changed;
         }
-        changed = true;
     }
     if (!changed)
         return;
@@ -155,29 +159,61 @@ void LottieAnimation::advance() {
     update();
 }
 
+bool LottieAnimation::markChanged(const QRect& area) {
+    if (area.isEmpty())
+        return false;
+    const QList<QRect> tiles = tilesOf(m_shown.size());
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        if (tiles.at(i).intersects(area))
+            m_changedTiles[static_cast<size_t>(i)] = true;
+    }
+    return true;
+}
+
 QRect LottieAnimation::stepToFrame(int frame) {
+    if (!m_loop.empty()) {
+        const FrameChange& change = m_loop[static_cast<size_t>(frame)];
+        if (change.known) {
+            const qsizetype rowBytes = static_cast<qsizetype>(change.area.width()) * 4;
+            for (int y = 0; y < change.area.height(); ++y)
+                std::memcpy(m_shown.scanLine(change.area.top() + y) +
+                                static_cast<qsizetype>(change.area.left()) * 4,
+                            change.pixels.constScanLine(y), static_cast<size_t>(rowBytes));
+            return change.area;
+        }
+    }
+    const QRect area = renderAndCompare(frame);
+    if (!m_loop.empty())
+        remember(frame, area);
+    return area;
+}
+
+QRect LottieAnimation::renderAndCompare(int frame) {
+    if (!renderFrame(frame, m_next) || m_next.size() != m_shown.size()) {
+        // Out of step with the frame on screen: start again from this frame.
+        showFrame();
+        return {};
+    }
+    const QRect area = changedArea(m_shown, m_next);
+    std::swap(m_next, m_shown);
+    return area;
+}
+
+void LottieAnimation::remember(int frame, const QRect& area) {
+    const auto bytes = static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()) * 4;
+    if (m_loopBytes + bytes > kLoopBudgetBytes) {
+        // Changes all over the frame: rendering each frame costs less memory than keeping them.
+        m_loop = {};
+        return;
+    }
     FrameChange& change = m_loop[static_cast<size_t>(frame)];
-    if (!change.known) {
-        // First time round: render the frame and keep only what differs from the one before.
-        if (!renderFrame(frame, m_next) || m_next.size() != m_shown.size())
-            return {};
-        change.area = changedArea(m_shown, m_next);
-        if (!change.area.isEmpty())
-            change.pixels = m_next.copy(change.area);
-        change.known = true;
-        std::swap(m_next, m_shown);
-        if (++m_knownFrames == m_loop.size())
-            m_next = QImage(); // the whole loop is known: the second buffer is not needed again
-        return change.area;
-    }
-    if (!change.area.isEmpty()) {
-        const qsizetype rowBytes = static_cast<qsizetype>(change.area.width()) * 4;
-        for (int y = 0; y < change.area.height(); ++y)
-            std::memcpy(m_shown.scanLine(change.area.top() + y) +
-                            static_cast<qsizetype>(change.area.left()) * 4,
-                        change.pixels.constScanLine(y), static_cast<size_t>(rowBytes));
-    }
-    return change.area;
+    change.known = true;
+    change.area = area;
+    if (!area.isEmpty())
+        change.pixels = m_shown.copy(area);
+    m_loopBytes += bytes;
+    if (++m_knownFrames == m_loop.size())
+        m_next = QImage(); // the whole loop is known: the second buffer is not needed again
 }
 
 void LottieAnimation::showFrame() {
@@ -186,6 +222,7 @@ void LottieAnimation::showFrame() {
     // A new source or size: the loop is learnt again.
     m_loop.assign(m_frameCount, FrameChange{});
     m_knownFrames = 0;
+    m_loopBytes = 0;
     m_changedTiles.assign(static_cast<size_t>(tilesOf(m_shown.size()).size()), true);
     m_tilesRebuilt = true;
     ++m_drawnFrames;

@@ -17,7 +17,7 @@ class Animation;
 // A looping Lottie animation from a file, drawn with rlottie at the item's size. Frames follow the
 // clock at the animation's own frame rate, and a frame that looks like the one on screen is not
 // drawn again; of a frame only the tiles that changed are. No painter in between. The first time
-// round each frame is rendered and what changed from the frame before is kept (a few hundred
+// round each frame is rendered and what changed from the frame before is kept (a few thousand
 // pixels a frame for the loading screen's animations); later rounds replay those changes. It only ticks
 // while it is visible and running in a window that is shown and not minimised, so an idle or hidden window
 // stays idle.
@@ -64,6 +64,12 @@ private:
     bool renderFrame(int frame, QImage& image);
     // Brings the shown buffer from the frame before to frame; returns the area that changed.
     QRect stepToFrame(int frame);
+    // Renders frame into the shown buffer; returns the area that differs from what it held.
+    QRect renderAndCompare(int frame);
+    // Keeps frame's change from the frame before, within the loop's memory budget.
+    void remember(int frame, const QRect& area);
+    // Marks the tiles area touches as changed; false when it is empty.
+    bool markChanged(const QRect& area);
 
     // What a frame changes in the one before it, once the frame has been rendered.
     struct FrameChange {
@@ -84,9 +90,10 @@ private:
     // The frame on screen, and the one being rendered while the loop is learnt.
     QImage m_shown;
     QImage m_next;
-    // Per frame of the loop: its change from the frame before.
+    // Per frame of the loop: its change from the frame before; empty once over the budget.
     std::vector<FrameChange> m_loop;
     size_t m_knownFrames = 0;
+    size_t m_loopBytes = 0;
     int m_drawnFrames = 0;
     // Per tile of the shown frame (row by row): changed since the scene graph last took it.
     std::vector<bool> m_changedTiles;

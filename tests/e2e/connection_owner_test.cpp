@@ -1,8 +1,8 @@
 // test-needs: port10809
-#include "common/line_user_id.h"
 #include "connection/connection.h"
 #include "connection/proxy_journal.h"
 #include "home/home_page_state.h"
+#include "line_user_id.h"
 #include "platform/core_platform.h"
 #include "shell/app_services.h"
 #include "shell/exit_handling.h"

@@ -1,9 +1,9 @@
 // test-needs: port10809 session
 #include "backend/global_config.h"
 #include "backend/preference_store.h"
-#include "common/line_user_id.h"
 #include "connection/connection.h"
 #include "home/home_page_state.h"
+#include "line_user_id.h"
 #include "login/login_card_state.h"
 #include "pages/server_list_page_state.h"
 #include "platform/keychain_secret_store.h"

@@ -1,6 +1,6 @@
-#include "common/line_user_id.h"
 #include "connection/line_credentials.h"
 #include "fuzz_check.h"
+#include "line_user_id.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>

@@ -1,4 +1,4 @@
-#include "common/line_user_id.h"
+#include "line_user_id.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -19,18 +19,18 @@ class ContentPagesTest : public QObject {
     Q_OBJECT
 
 private:
-    ScriptedServer m_server;
+    ClientTestEnvironment m_client;
     RecordingUrlLauncher* m_launcher = nullptr;
 
     [[nodiscard]] QByteArray sites() const {
-        const QString picture = m_server.baseUrl() + "/img/logo.png";
+        const QString picture = m_client.server().baseUrl() + "/img/logo.png";
         return QStringLiteral(R"({"statusCode":200,"statusText":"ok","data":[
             {"name":"GitHub","url":"https:\/\/github.example/","imageUrl":"%1"},
             {"name":"维基百科","url":"https:\/\/wiki.example/","imageUrl":"%2/img/missing.png"},
             {"name":"Bad","url":7,"imageUrl":"%1"},
             {"name":"Google 搜索","url":"https:\/\/google.example/","imageUrl":"not a picture"}
         ]})")
-            .arg(picture, m_server.baseUrl())
+            .arg(picture, m_client.server().baseUrl())
             .toUtf8();
     }
     static void search(const UiHarness& ui, const QString& text) {
@@ -46,14 +46,13 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(m_server.listen());
-        page_fixture::useAccountServer(m_server.baseUrl());
+        page_fixture::useAccountServer(m_client);
         QFile logo(AppPaths::join({"assets", "tovik.png"}));
         QVERIFY(logo.open(QIODevice::ReadOnly));
         ScriptedServer::Reply picture;
         picture.body = logo.readAll();
         picture.contentType = "image/png";
-        m_server.setReply("/img/logo.png", picture);
+        m_client.server().setReply("/img/logo.png", picture);
     }
 
     void init() { m_launcher = RecordingUrlLauncher::install(); }
@@ -62,7 +61,7 @@ private slots:
         ScriptedServer::Reply slow;
         slow.body = sites();
         slow.delayMs = 300;
-        m_server.setReply(kListPath, slow);
+        m_client.server().setReply(kListPath, slow);
         UiHarness ui;
         QVERIFY(page_fixture::openPage(ui, "/resources", "Resources"));
         QVERIFY(ui.findText("No users found"));
@@ -107,7 +106,7 @@ private slots:
     // The rows are made anew after a search, after clearing it and on every opening of the page;
     // a picture loaded once is drawn again each time, not replaced by the placeholder.
     void picturesStayDrawn() {
-        m_server.setJson(kListPath, sites());
+        m_client.server().setJson(kListPath, sites());
         auto pictureShown = [](const UiHarness& ui, const QString& name) {
             for (QQuickItem* label : UiHarness::findAll(ui.find("websiteList"), "siteName")) {
                 if (label->property("text").toString() != name)
@@ -118,7 +117,7 @@ private slots:
             }
             return false;
         };
-        const qsizetype downloadsBefore = m_server.requestsTo("/img/logo.png").size();
+        const qsizetype downloadsBefore = m_client.server().requestsTo("/img/logo.png").size();
         UiHarness ui;
         for (int opening = 1; opening <= 3; ++opening) {
             QVERIFY(page_fixture::openPage(ui, "/resources", "Resources"));
@@ -135,14 +134,14 @@ private slots:
             QVERIFY(page_fixture::settledOn(ui, "loadingScreen"));
         }
         // At most one download: the later rows are drawn from the picture already loaded.
-        QVERIFY(m_server.requestsTo("/img/logo.png").size() - downloadsBefore <= 1);
+        QVERIFY(m_client.server().requestsTo("/img/logo.png").size() - downloadsBefore <= 1);
     }
 
     void aReplyAfterTypingWaitsForTheNextChange() {
         ScriptedServer::Reply slow;
         slow.body = sites();
         slow.delayMs = 300;
-        m_server.setReply(kListPath, slow);
+        m_client.server().setReply(kListPath, slow);
         UiHarness ui;
         QVERIFY(page_fixture::openPage(ui, "/resources", "Resources"));
         search(ui, "g");

@@ -14,7 +14,7 @@ class DialogHostTest : public QObject {
 private:
     // The window on the loading screen, with no server to talk to.
     static std::unique_ptr<UiHarness> quietWindow() {
-        GlobalConfig::candidateUrls() = QStringList(5, page_fixture::refusedUrl());
+        GlobalConfig::candidateUrls() = QStringList(5, ClientTestEnvironment::refusedUrl());
         return std::make_unique<UiHarness>();
     }
 

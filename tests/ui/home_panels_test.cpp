@@ -29,18 +29,15 @@ class HomePanelsTest : public QObject {
     Q_OBJECT
 
 private:
-    ScriptedServer m_server;
+    ClientTestEnvironment m_client;
     RecordingUrlLauncher* m_launcher = nullptr;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_server.listen());
-        page_fixture::useAccountServer(m_server.baseUrl());
-    }
+    void initTestCase() { page_fixture::useAccountServer(m_client); }
 
     void init() {
         GlobalConfig::reset();
-        GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
+        GlobalConfig::baseUrl = m_client.clientBaseUrl();
         m_launcher = RecordingUrlLauncher::install();
     }
 
@@ -48,7 +45,7 @@ private slots:
         ScriptedServer::Reply slow;
         slow.body = R"({"statusCode":200,"statusText":"ok","data":"2025-01-31 23:59:59"})";
         slow.delayMs = 300;
-        m_server.setReply(kDuePath, slow);
+        m_client.server().setReply(kDuePath, slow);
         UiHarness ui;
         QQuickItem* panel =
             page_fixture::createItem(ui, "panels/UserTime.qml", {{"isOn", false}, {"width", 460}});
@@ -75,11 +72,12 @@ private slots:
         QCOMPARE(ui.find("dueDateLine")->property("text").toString(), QString("2025-01-31  到期"));
         page_fixture::screenshot(ui, "user-time-on");
 
-        m_server.setJson(kDuePath, R"({"statusCode":200,"statusText":"ok","data":"2026-06-30 08:00:00"})");
-        const qsizetype before = m_server.requestsTo(kDuePath).size();
+        m_client.server().setJson(kDuePath,
+                                  R"({"statusCode":200,"statusText":"ok","data":"2026-06-30 08:00:00"})");
+        const qsizetype before = m_client.server().requestsTo(kDuePath).size();
         UiHarness::click(ui.find("userTimeRefresh"));
         QTRY_COMPARE(ui.find("dueDateLine")->property("text").toString(), QString("2026-06-30  到期"));
-        QCOMPARE(m_server.requestsTo(kDuePath).size(), before + 1);
+        QCOMPARE(m_client.server().requestsTo(kDuePath).size(), before + 1);
 
         UiHarness::click(ui.find("rechargeButton"));
         QVERIFY(ui.waitForPage("PaymentPage"));
@@ -99,7 +97,10 @@ private slots:
         QCOMPARE(titles, (QStringList{"充值", "官网", "联系方式", "共享资源", "常见问题"}));
         QVERIFY(ui.find("logoutEntry")->y() > entries.last()->y());
         QVERIFY(ui.find("menuLogo"));
-        QTest::qWait(300); // the logo is decoded in the background; only the picture waits for it
+        // The logo is decoded in the background; only the picture waits for it.
+        auto* logo = ui.find("menuLogo")->findChild<QQuickItem*>("circularPicture");
+        QVERIFY(logo);
+        QTRY_VERIFY(logo->property("loaded").toBool());
         page_fixture::screenshot(ui, "menu");
 
         LogCapture log;

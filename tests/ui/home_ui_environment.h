@@ -1,13 +1,10 @@
 #pragma once
 
-#include "backend/global_config.h"
-#include "backend/preference_store.h"
-#include "backend/server_discovery.h"
 #include "home/home_page_state.h"
 #include "shell/app_paths.h"
 #include "shell/app_services.h"
+#include "support/client_test_environment.h"
 #include "support/file_tree.h"
-#include "support/scripted_server.h"
 #include "support/standing_core.h"
 #include "support/test_user_folders.h"
 #include "support/ui_harness.h"
@@ -23,10 +20,10 @@
 
 #include <memory>
 
-// What the home page and the line list need around them in a UI test: a scripted account server
-// found by discovery, a private preference store, the assets in a directory of their own with a
-// stand-in core that keeps running, user folders of its own for what the client writes, an
-// in-memory secret store and a recording system proxy.
+// What the home page and the line list need around them in a UI test: the client test environment
+// (a scripted account server found by discovery, private preferences, the token in memory, a
+// recording system proxy), the assets in a directory of their own with a stand-in core that keeps
+// running, and user folders of its own for what the client writes.
 class HomeUiEnvironment {
 public:
     ~HomeUiEnvironment() { static_cast<void>(standing_core::release(m_base.path())); }
@@ -48,19 +45,14 @@ public:
 
     // Once per test program, before any window.
     [[nodiscard]] bool setUp() {
-        if (!m_base.isValid() || !m_config.isValid() || !m_user.isValid() || !m_server.listen())
+        if (!m_base.isValid() || !m_user.isValid() ||
+            !m_client.setUp(ClientTestEnvironment::Reach::ByDiscovery))
             return false;
-        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         if (!copyTree(QCoreApplication::applicationDirPath() + QStringLiteral("/assets"),
                       m_base.path() + QStringLiteral("/assets")) ||
             !QFileInfo::exists(m_base.path() + QStringLiteral("/assets/map.png")))
             return false;
         AppPaths::setBaseDirectory(m_base.path());
-        AppServices::setSecretStore(std::make_unique<MemorySecretStore>());
-        auto proxy = std::make_unique<RecordingSystemProxy>();
-        m_proxy = proxy.get();
-        AppServices::setSystemProxy(std::move(proxy));
-        GlobalConfig::candidateUrls() = QStringList(5, m_server.baseUrl());
         return true;
     }
 
@@ -72,20 +64,17 @@ public:
         AppServices::setConnection(m_connection);
         if (!standing_core::release(m_base.path()) || !standing_core::install(m_base.path()))
             return false;
-        discovery::serverFound = false;
-        for (const QString& key : {GlobalConfig::selectedLineKey, GlobalConfig::selectedLineIdKey,
-                                   GlobalConfig::selectedRegionKey})
-            PreferenceStore::remove(key);
-        m_proxy->calls.clear();
-        m_server.setJson("/ssr/app/version", envelope("{}"));
-        m_server.setJson("/ssr/windows/version", envelope(R"({"windowsVersion":"0.0.5"})"));
-        m_server.setJson("/ssr/ssr-user/dueDate", envelope(R"("2031-01-01 00:00:00")"));
-        m_server.setJson("/ssr/ssr-user/linkData", envelope(R"({"code":"0"})"));
-        m_server.setJson(kLinesPath, envelope(kLines));
+        m_client.reset();
+        ScriptedServer& server = m_client.server();
+        server.setJson("/ssr/app/version", envelope("{}"));
+        server.setJson("/ssr/windows/version", envelope(R"({"windowsVersion":"0.0.5"})"));
+        server.setJson("/ssr/ssr-user/dueDate", envelope(R"("2031-01-01 00:00:00")"));
+        server.setJson("/ssr/ssr-user/linkData", envelope(R"({"code":"0"})"));
+        server.setJson(kLinesPath, envelope(kLines));
         for (const char* id : {"1", "2", "3"}) {
-            m_server.setJson(credentialsPath(id),
-                             envelope(R"({"ip":"127.0.0.1","port":"1","userId":"c-b-d-a-e","type":"vmess",)"
-                                      R"("data":"{\"outbounds\":[{\"id\":\"tmpUserId\"}]}"})"));
+            server.setJson(credentialsPath(id),
+                           envelope(R"({"ip":"127.0.0.1","port":"1","userId":"c-b-d-a-e","type":"vmess",)"
+                                    R"("data":"{\"outbounds\":[{\"id\":\"tmpUserId\"}]}"})"));
         }
         return true;
     }
@@ -133,14 +122,12 @@ public:
     // The stand-in core of the running connection ends on its own.
     void endCore() const { standing_core::end(m_base.path()); }
 
-    [[nodiscard]] ScriptedServer& server() { return m_server; }
-    [[nodiscard]] const RecordingSystemProxy& proxy() const { return *m_proxy; }
+    [[nodiscard]] ScriptedServer& server() { return m_client.server(); }
+    [[nodiscard]] const RecordingSystemProxy& proxy() const { return m_client.proxy(); }
 
 private:
     QTemporaryDir m_base;
-    QTemporaryDir m_config;
     TestUserFolders m_user;
-    ScriptedServer m_server;
-    RecordingSystemProxy* m_proxy = nullptr;
+    ClientTestEnvironment m_client;
     QPointer<Connection> m_connection;
 };

@@ -3,25 +3,18 @@
 #include "shell/app_services.h"
 #include "shell/navigator.h"
 #include "shell/toast.h"
+#include "support/client_test_environment.h"
 #include "support/recording_url_launcher.h"
 #include "support/scripted_server.h"
 #include "support/test_main.h"
 #include "support/ui_harness.h"
 
-#include <QTcpServer>
 #include <QTest>
 
 class LoadingScreenTest : public QObject {
     Q_OBJECT
 
 private:
-    static QString refusedUrl() {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            return {};
-        return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
-    }
-
     static void allCandidates(const QString& url) { GlobalConfig::candidateUrls() = QStringList(5, url); }
 
     static bool waitingViewShown(const UiHarness& ui) {
@@ -36,7 +29,7 @@ private slots:
     }
 
     void windowIsSetUp() {
-        allCandidates(refusedUrl());
+        allCandidates(ClientTestEnvironment::refusedUrl());
         UiHarness ui;
         QVERIFY(ui.window());
         QCOMPARE(ui.window()->title(), QString("Nimbrel加速器"));
@@ -46,7 +39,7 @@ private slots:
     }
 
     void failureViewThenRetry() {
-        const QString refused = refusedUrl();
+        const QString refused = ClientTestEnvironment::refusedUrl();
         allCandidates(refused);
         UiHarness ui;
         QVERIFY(waitingViewShown(ui));
@@ -72,7 +65,7 @@ private slots:
     }
 
     void contactOpensTheContactAddress() {
-        allCandidates(refusedUrl());
+        allCandidates(ClientTestEnvironment::refusedUrl());
         RecordingUrlLauncher* recording = RecordingUrlLauncher::install();
         UiHarness ui;
         QVERIFY(QTest::qWaitFor([&] { return ui.findText("联系我们") != nullptr; }, 10000));

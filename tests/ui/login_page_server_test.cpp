@@ -20,6 +20,7 @@ class LoginPageServerTest : public QObject {
 private:
     QTemporaryDir m_data;
     QProcess m_server;
+    ClientTestEnvironment m_client;
 
     static QString serverProgram() {
         const QString overridden = qEnvironmentVariable("NIMBREL_ACCOUNT_SERVER");
@@ -83,7 +84,7 @@ private slots:
         const QRegularExpression listening("listening on (http://[0-9.]+:\\d+)");
         QTRY_VERIFY_WITH_TIMEOUT(
             (output += QString::fromUtf8(m_server.readAll()), listening.match(output).hasMatch()), 15000);
-        page_fixture::useAccountServer(listening.match(output).captured(1));
+        page_fixture::useAccountServer(m_client, listening.match(output).captured(1));
     }
 
     void cleanupTestCase() {

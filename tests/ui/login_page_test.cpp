@@ -15,7 +15,7 @@ class LoginPageTest : public QObject {
     Q_OBJECT
 
 private:
-    ScriptedServer m_server;
+    ClientTestEnvironment m_client;
 
     static LoginCardState* cardOf(const UiHarness& ui) {
         QQuickItem* card = ui.find("loginCard");
@@ -42,10 +42,7 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_server.listen());
-        page_fixture::useAccountServer(m_server.baseUrl());
-    }
+    void initTestCase() { page_fixture::useAccountServer(m_client); }
 
     void init() { PreferenceStore::remove(GlobalConfig::tokenKey); }
 
@@ -84,7 +81,7 @@ private slots:
         UiHarness::click(ui.findText("返回"));
         QCOMPARE(card->form(), LoginCardState::Form::Login);
 
-        m_server.setJson("/ssr/ssr-user/sentMail", R"({"statusCode":200,"statusText":"ok"})");
+        m_client.server().setJson("/ssr/ssr-user/sentMail", R"({"statusCode":200,"statusText":"ok"})");
         UiHarness::click(ui.findText("注册"));
         type(ui, "userField", "me@gmail.com");
         type(ui, "passwordField", "123456");
@@ -103,7 +100,7 @@ private slots:
         ScriptedServer::Reply slow;
         slow.body = R"({"statusCode":500,"statusText":"账号或密码错误"})";
         slow.delayMs = 400;
-        m_server.setReply("/ssr/ssr-user/login", slow);
+        m_client.server().setReply("/ssr/ssr-user/login", slow);
         UiHarness ui;
         QVERIFY(page_fixture::openPage(ui, "/login", "LoginPage"));
         type(ui, "userField", "me@qq.com");
@@ -120,7 +117,8 @@ private slots:
     }
 
     void successPlaysTheExitAndOpensHome() {
-        m_server.setJson("/ssr/ssr-user/login", R"({"statusCode":200,"statusText":"ok","data":"tok-ui"})");
+        m_client.server().setJson("/ssr/ssr-user/login",
+                                  R"({"statusCode":200,"statusText":"ok","data":"tok-ui"})");
         UiHarness ui;
         QVERIFY(page_fixture::openPage(ui, "/login", "LoginPage"));
         type(ui, "userField", "me@qq.com");

@@ -2,52 +2,24 @@
 
 #include "backend/global_config.h"
 #include "backend/http_manager.h"
-#include "backend/server_discovery.h"
-#include "platform/secret_store.h"
 #include "shell/app_services.h"
 #include "shell/navigator.h"
 #include "shell/toast.h"
-#include "support/scripted_server.h"
+#include "support/client_test_environment.h"
 #include "support/ui_harness.h"
 
-#include <QHash>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QTcpServer>
 #include <QTest>
 
 // Helpers shared by the page tests (login, recharge, resources, FAQ, menu, time panel).
 namespace page_fixture {
 
-// The login token kept in memory: no keychain needed.
-class MemorySecrets : public SecretStore {
-public:
-    [[nodiscard]] bool isLoaded() const override { return true; }
-    [[nodiscard]] std::optional<QString> value(const QString& key) const override {
-        return m_values.contains(key) ? std::optional<QString>(m_values.value(key)) : std::nullopt;
-    }
-    void setValue(const QString& key, const QString& value) override { m_values.insert(key, value); }
-    void remove(const QString& key) override { m_values.remove(key); }
-
-private:
-    QHash<QString, QString> m_values;
-};
-
-inline QString refusedUrl() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return {};
-    return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
-}
-
-// Every request goes to baseUrl + "/ssr"; the start-up probe fails at once, so the loading screen
-// stays under the page a test opens. Call before the first request of the process.
-inline void useAccountServer(const QString& baseUrl) {
-    discovery::probeConnectTimeoutMs = 200;
-    discovery::probeReceiveTimeoutMs = 200;
-    GlobalConfig::candidateUrls() = QStringList(5, refusedUrl());
-    GlobalConfig::baseUrl = baseUrl + QStringLiteral("/ssr");
-    AppServices::setSecretStore(std::make_unique<MemorySecrets>());
+// The client's services pointed at the environment's scripted server (or a server of the test's
+// own at outsideRoot), reached directly; the start-up probe fails at once, so the loading screen
+// stays under the page a test opens. Call in initTestCase, before the first request of the process.
+inline void useAccountServer(ClientTestEnvironment& client, const QString& outsideRoot = {}) {
+    QVERIFY(client.setUp(ClientTestEnvironment::Reach::Directly, outsideRoot));
     QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
 }
 

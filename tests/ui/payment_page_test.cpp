@@ -14,7 +14,7 @@ class PaymentPageTest : public QObject {
     Q_OBJECT
 
 private:
-    ScriptedServer m_server;
+    ClientTestEnvironment m_client;
     RecordingUrlLauncher* m_launcher = nullptr;
 
     static QColor faceOf(const UiHarness& ui, const QString& card) {
@@ -24,15 +24,12 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_server.listen());
-        page_fixture::useAccountServer(m_server.baseUrl());
-    }
+    void initTestCase() { page_fixture::useAccountServer(m_client); }
 
     void init() { m_launcher = RecordingUrlLauncher::install(); }
 
     void builtInPricesWhenTheRequestFails() {
-        m_server.setJson("/ssr/app/payMoneyDetail", "{}", 500);
+        m_client.server().setJson("/ssr/app/payMoneyDetail", "{}", 500);
         UiHarness ui;
         ToastRecorder toasts;
         QVERIFY(page_fixture::openPage(ui, "/pay", "PaymentPage"));
@@ -50,7 +47,7 @@ private slots:
     }
 
     void serverPricesFollowedByYuan() {
-        m_server.setJson(
+        m_client.server().setJson(
             "/ssr/app/payMoneyDetail",
             R"({"statusCode":200,"statusText":"ok","data":{"month":15,"quarter":"40","year":150}})");
         UiHarness ui;
@@ -67,9 +64,10 @@ private slots:
     }
 
     void choicesAndOrder() {
-        m_server.setJson("/ssr/app/payMoneyDetail", "{}", 500);
-        m_server.setJson("/ssr/ssr-pay-order/rechargeTypeTwo/3/qqpay",
-                         R"({"statusCode":200,"statusText":"ok","data":"http:\/\/127.0.0.1:9/pay/order-1"})");
+        m_client.server().setJson("/ssr/app/payMoneyDetail", "{}", 500);
+        m_client.server().setJson(
+            "/ssr/ssr-pay-order/rechargeTypeTwo/3/qqpay",
+            R"({"statusCode":200,"statusText":"ok","data":"http:\/\/127.0.0.1:9/pay/order-1"})");
         UiHarness ui;
         QVERIFY(page_fixture::openPage(ui, "/pay", "PaymentPage"));
 
@@ -89,7 +87,7 @@ private slots:
         QVERIFY(!ui.findText("微信")->property("checked").toBool());
         UiHarness::click(ui.find("payButton"));
         QTRY_COMPARE(m_launcher->opened, QStringList{"http://127.0.0.1:9/pay/order-1"});
-        QCOMPARE(m_server.requestsTo("/ssr/ssr-pay-order/rechargeTypeTwo/3/qqpay").size(), 1);
+        QCOMPARE(m_client.server().requestsTo("/ssr/ssr-pay-order/rechargeTypeTwo/3/qqpay").size(), 1);
         page_fixture::screenshot(ui, "pay-3-chosen");
 
         // Another card moves the mark and sends nothing.
@@ -101,7 +99,7 @@ private slots:
     }
 
     void noticeStopsWhenThePageIsCoveredOrTheWindowMinimised() {
-        m_server.setJson("/ssr/app/payMoneyDetail", "{}", 500);
+        m_client.server().setJson("/ssr/app/payMoneyDetail", "{}", 500);
         UiHarness ui;
         QVERIFY(page_fixture::openPage(ui, "/pay", "PaymentPage"));
         QObject* animation = ui.currentPage()->findChild<QObject*>("noticeAnimation");

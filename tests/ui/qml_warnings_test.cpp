@@ -87,7 +87,7 @@ private slots:
     void servicesGoingFirst() {
         QmlWarningCatcher catcher;
         {
-            GlobalConfig::candidateUrls() = QStringList(5, page_fixture::refusedUrl());
+            GlobalConfig::candidateUrls() = QStringList(5, ClientTestEnvironment::refusedUrl());
             UiHarness ui;
             QVERIFY(ui.window());
             AppServices::toast().showLoading("加载中");

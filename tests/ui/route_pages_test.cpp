@@ -57,7 +57,7 @@ private slots:
     void stepsAskedBeforeTheFirstFrameWaitForIt() {
         // No server: the loading screen stays and asks for nothing itself.
         const QStringList candidates = GlobalConfig::candidateUrls();
-        GlobalConfig::candidateUrls() = QStringList(5, page_fixture::refusedUrl());
+        GlobalConfig::candidateUrls() = QStringList(5, ClientTestEnvironment::refusedUrl());
         UiHarness ui;
         GlobalConfig::candidateUrls() = candidates;
         QVERIFY(!ui.window()->property("firstFrameShown").toBool());

@@ -55,8 +55,8 @@ private slots:
         QTest::newRow("--version") << QStringList{"--version"} << "NimbrelVPN 0.0.5\n";
         QTest::newRow("--help") << QStringList{"--help"} << "用法：nimbrel [选项]";
         QTest::newRow("-h") << QStringList{"-h"} << "用法：nimbrel [选项]";
-        QTest::newRow("after a toolkit argument") << QStringList{"-style", "Material", "--version"}
-                                                  << "NimbrelVPN 0.0.5\n";
+        QTest::newRow("after a toolkit argument")
+            << QStringList{"-style", "Material", "--version"} << "NimbrelVPN 0.0.5\n";
     }
 
     void answers() {

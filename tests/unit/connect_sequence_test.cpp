@@ -1,7 +1,7 @@
 // test-needs: port10809
-#include "common/line_user_id.h"
 #include "connection/core_process.h"
 #include "home/home_page_state.h"
+#include "line_user_id.h"
 #include "shell/toast.h"
 #include "support/log_capture.h"
 #include "support/standing_core.h"

@@ -2,14 +2,12 @@
 
 #include "backend/global_config.h"
 #include "backend/http_manager.h"
-#include "backend/preference_store.h"
 #include "connection/connection.h"
 #include "connection/proxy_journal.h"
 #include "shell/app_paths.h"
 #include "shell/app_services.h"
-#include "support/recording_system_proxy.h"
+#include "support/client_test_environment.h"
 #include "support/recording_url_launcher.h"
-#include "support/scripted_server.h"
 #include "support/standing_core.h"
 #include "support/test_user_folders.h"
 #include "unit/port10809_lock.h"
@@ -23,10 +21,10 @@
 
 #include <memory>
 
-// What the home page state tests share: a scripted account server behind the one HttpManager, a
-// private preference store, a base directory and user folders of their own, a fresh connection per
-// case with short delays, and recorded proxy changes and URLs. Connecting looks at port 10809, so the fixture
-// holds the port's lock.
+// What the home page state tests share: the client test environment (a scripted account server
+// reached directly, private preferences, the token in memory), a base directory and user folders of
+// their own, a fresh connection per case with short delays, and recorded proxy changes and URLs.
+// Connecting looks at port 10809, so the fixture holds the port's lock.
 class HomeTestFixture {
 public:
     ~HomeTestFixture() {
@@ -39,10 +37,7 @@ public:
     // Once per test program, before the first request.
     void setUpOnce() {
         QVERIFY(m_portLock.isHeld());
-        QVERIFY(m_configHome.isValid());
-        qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
-        QVERIFY(m_server.listen());
-        GlobalConfig::baseUrl = m_server.baseUrl() + QStringLiteral("/ssr");
+        QVERIFY(m_client.setUp(ClientTestEnvironment::Reach::Directly));
         QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
     }
 
@@ -59,11 +54,8 @@ public:
         m_connection->setPlaceholderDelayMs(100);
         AppServices::setConnection(m_connection);
         AppServices::resetUi();
-        GlobalConfig::reset();
-        GlobalConfig::baseUrl = m_server.baseUrl() + QStringLiteral("/ssr");
-        auto proxy = std::make_unique<RecordingSystemProxy>();
-        m_proxy = proxy.get();
-        AppServices::setSystemProxy(std::move(proxy));
+        m_client.reset();
+        m_client.installProxyRecorder();
         m_launcher = RecordingUrlLauncher::install();
         m_base = std::make_unique<QTemporaryDir>();
         QVERIFY(m_base->isValid());
@@ -71,19 +63,18 @@ public:
         m_user.reset();
         m_user = std::make_unique<TestUserFolders>();
         QVERIFY(m_user->isValid());
-        PreferenceStore::remove(GlobalConfig::selectedLineIdKey);
     }
 
-    ScriptedServer& server() { return m_server; }
+    ScriptedServer& server() { return m_client.server(); }
     Connection& connection() { return *m_connection; }
-    RecordingSystemProxy& proxy() { return *m_proxy; }
+    RecordingSystemProxy& proxy() { return m_client.proxy(); }
     RecordingUrlLauncher& launcher() { return *m_launcher; }
     QString basePath(const QString& relative) const { return m_base->filePath(relative); }
     QString baseDirectory() const { return m_base->path(); }
 
     void setEnvelope(const QByteArray& path, const QJsonObject& data, int statusCode = 200) {
         QJsonObject envelope{{"statusCode", statusCode}, {"statusText", "ok"}, {"data", data}};
-        m_server.setJson(path, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
+        server().setJson(path, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
     }
 
     // A core that keeps running, like one that started fine, until the next case.
@@ -113,9 +104,7 @@ public:
 private:
     Port10809Lock m_portLock;
     QPointer<Connection> m_connection;
-    QTemporaryDir m_configHome;
-    ScriptedServer m_server;
-    RecordingSystemProxy* m_proxy = nullptr;
+    ClientTestEnvironment m_client;
     RecordingUrlLauncher* m_launcher = nullptr;
     std::unique_ptr<QTemporaryDir> m_base;
     std::unique_ptr<TestUserFolders> m_user;

@@ -362,18 +362,19 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return log.contains("响应状态: "); }, kWaitMs));
     }
 
-    void baseUrlIsReadAtCreation() {
+    // Discovery may settle on a server after a manager was made: each request reads the address.
+    void baseUrlIsReadPerRequest() {
         ScriptedServer other;
         QVERIFY(other.listen());
-        m_server.setJson("/ssr/base", R"({"statusCode":200})");
+        other.setJson("/ssr/base", R"({"statusCode":200})");
         HttpManager manager;
         QCOMPARE(manager.baseUrl(), m_server.baseUrl() + "/ssr");
         GlobalConfig::baseUrl = other.baseUrl() + "/ssr";
         bool done = false;
         manager.get(nullptr, "/base", {}, [&](const QJsonObject&) { done = true; }, {});
         QVERIFY(QTest::qWaitFor([&] { return done; }, kWaitMs));
-        QCOMPARE(m_server.requestsTo("/ssr/base").size(), 1);
-        QVERIFY(other.requests().isEmpty());
+        QCOMPARE(other.requestsTo("/ssr/base").size(), 1);
+        QVERIFY(m_server.requestsTo("/ssr/base").isEmpty());
         QCOMPARE(manager.connectTimeoutMs(), 15000);
         QCOMPARE(manager.receiveTimeoutMs(), 13000);
     }

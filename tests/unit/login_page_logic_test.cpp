@@ -22,7 +22,7 @@ class LoginPageLogicTest : public QObject {
     Q_OBJECT
 
 private:
-    ScriptedServer m_server;
+    ClientTestEnvironment m_client;
     std::unique_ptr<LoginPageLogic> m_page;
     LoginCardState* m_card = nullptr;
 
@@ -36,7 +36,7 @@ private:
         return QJsonDocument::fromJson(request.body).object();
     }
     [[nodiscard]] QList<ScriptedServer::Request> sent(const QByteArray& path) const {
-        return m_server.requestsTo("/ssr/ssr-user/" + path);
+        return m_client.server().requestsTo("/ssr/ssr-user/" + path);
     }
     // Presses the form's submit button and waits until the card is no longer busy.
     void submit() {
@@ -49,7 +49,7 @@ private:
         m_card->setConfirmPassword(confirm.isNull() ? password : confirm);
     }
     void reachCodeForm(const QString& email) {
-        m_server.setJson("/ssr/ssr-user/sentMail", envelope(200, "ok"));
+        m_client.server().setJson("/ssr/ssr-user/sentMail", envelope(200, "ok"));
         m_card->switchAuthMode();
         fill(email, "pass123");
         submit();
@@ -57,10 +57,7 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_server.listen());
-        page_fixture::useAccountServer(m_server.baseUrl());
-    }
+    void initTestCase() { page_fixture::useAccountServer(m_client); }
 
     void init() {
         AppServices::resetUi();
@@ -106,7 +103,7 @@ private slots:
     }
 
     void loginSendsEmailAndPasswordThenOpensHome() {
-        m_server.setJson("/ssr/ssr-user/login", envelope(200, "ok", "token-abc"));
+        m_client.server().setJson("/ssr/ssr-user/login", envelope(200, "ok", "token-abc"));
         LogCapture log;
         fill("user@qq.com", "secret-pw");
         submit();
@@ -126,7 +123,7 @@ private slots:
     }
 
     void loginRefusedShowsTheServersMessage() {
-        m_server.setJson("/ssr/ssr-user/login", envelope(500, "账号或密码错误"));
+        m_client.server().setJson("/ssr/ssr-user/login", envelope(500, "账号或密码错误"));
         PreferenceStore::write(GlobalConfig::tokenKey, "earlier");
         fill("user@qq.com", "wrong-pw");
         submit();
@@ -148,7 +145,7 @@ private slots:
         ScriptedServer::Reply closed;
         closed.closeWithoutReply = true;
         for (const QByteArray path : {"login", "sentMail", "recoverPassword"})
-            m_server.setReply("/ssr/ssr-user/" + path, closed);
+            m_client.server().setReply("/ssr/ssr-user/" + path, closed);
         fill("user@qq.com", "secret-pw");
         if (form == "signup")
             m_card->switchAuthMode();
@@ -167,14 +164,14 @@ private slots:
     }
     void signupOutsideTheAcceptedDomainsSendsNothing() {
         QFETCH(QString, email);
-        const qsizetype before = m_server.requests().size();
+        const qsizetype before = m_client.server().requests().size();
         m_card->switchAuthMode();
         fill(email, "pass123");
         submit();
         QCOMPARE(m_card->noticeText(), QString("抱歉，请您使用 qq、163、gmail 邮箱"));
         QCOMPARE(m_card->form(), Form::Signup);
         QTest::qWait(50);
-        QCOMPARE(m_server.requests().size(), before);
+        QCOMPARE(m_client.server().requests().size(), before);
     }
 
     void signupConfirmAndResend() {
@@ -192,13 +189,13 @@ private slots:
         QCOMPARE(m_card->noticeText(), QString("新的邮件已经发送，请注意查看！"));
         QCOMPARE(m_card->noticeTitle(), QString("Success"));
 
-        m_server.setJson("/ssr/ssr-user/register", envelope(500, "验证码错误"));
+        m_client.server().setJson("/ssr/ssr-user/register", envelope(500, "验证码错误"));
         m_card->setCode("111111");
         submit();
         QCOMPARE(m_card->noticeText(), QString("验证码错误"));
         QCOMPARE(m_card->form(), Form::ConfirmSignup);
 
-        m_server.setJson("/ssr/ssr-user/register", envelope(200, "ok", "token-new"));
+        m_client.server().setJson("/ssr/ssr-user/register", envelope(200, "ok", "token-new"));
         m_card->setCode("654321");
         submit();
         QCOMPARE(bodyOf(sent("register").last()), (QJsonObject{{"email", "new@163.com"},
@@ -216,7 +213,7 @@ private slots:
     }
 
     void recoveryIsSentForAnyProvider() {
-        m_server.setJson("/ssr/ssr-user/recoverPassword", envelope(200, "ok"));
+        m_client.server().setJson("/ssr/ssr-user/recoverPassword", envelope(200, "ok"));
         LogCapture log;
         m_card->showRecoverForm();
         m_card->setName("someone@outlook.com");
@@ -232,7 +229,7 @@ private slots:
         ScriptedServer::Reply slow;
         slow.body = envelope(200, "ok", "late-token");
         slow.delayMs = 100;
-        m_server.setReply("/ssr/ssr-user/login", slow);
+        m_client.server().setReply("/ssr/ssr-user/login", slow);
         fill("user@qq.com", "secret-pw");
         m_card->submit();
         m_page.reset();

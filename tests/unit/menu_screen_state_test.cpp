@@ -9,6 +9,7 @@
 #include "shell/window_control.h"
 #include "support/connection_without_core.h"
 #include "support/log_capture.h"
+#include "support/memory_secret_store.h"
 #include "support/recording_system_proxy.h"
 #include "support/recording_url_launcher.h"
 #include "ui/page_fixture.h"
@@ -93,7 +94,7 @@ private slots:
         QVERIFY(files.isValid());
         qputenv("XDG_CONFIG_HOME", files.path().toUtf8());
         AppPaths::setBaseDirectory(files.path());
-        AppServices::setSecretStore(std::make_unique<page_fixture::MemorySecrets>());
+        AppServices::setSecretStore(std::make_unique<MemorySecretStore>());
         // Notes, when the proxy is cleared, how far the log-out has come.
         QStringList snapshots;
         auto proxy = std::make_unique<RecordingSystemProxy>();
@@ -135,7 +136,7 @@ private slots:
         QTemporaryDir files;
         QVERIFY(files.isValid());
         qputenv("XDG_CONFIG_HOME", files.path().toUtf8());
-        AppServices::setSecretStore(std::make_unique<page_fixture::MemorySecrets>());
+        AppServices::setSecretStore(std::make_unique<MemorySecretStore>());
         auto proxy = std::make_unique<RecordingSystemProxy>();
         RecordingSystemProxy* recorded = proxy.get();
         AppServices::setSystemProxy(std::move(proxy));

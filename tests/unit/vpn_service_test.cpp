@@ -83,7 +83,7 @@ private slots:
         QVERIFY(m_configHome.isValid());
         qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
         QVERIFY(m_server.listen());
-        // The shared instance reads the base URL once, when first used.
+        // Every request of the shared instance goes to this address.
         GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
         QCOMPARE(HttpManager::getInstance().baseUrl(), m_server.baseUrl() + "/ssr");
     }
