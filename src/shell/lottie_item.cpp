@@ -11,21 +11,22 @@
 #include <cstring>
 
 namespace {
-// Frames go to the scene graph in tiles: mostly a small part of an animation moves, and only the
-// tiles it touches are drawn again.
-constexpr int kTileSize = 64;
 // Frames a tick steps through one by one; further behind, it goes straight to the due frame.
 constexpr int kMaxStepsPerTick = 8;
 // The most the learnt changes of a loop may take (the failure view's take about 3 MiB).
 constexpr size_t kLoopBudgetBytes = size_t{6} << 20;
 
-QList<QRect> tilesOf(QSize size) {
-    QList<QRect> tiles;
-    for (int y = 0; y < size.height(); y += kTileSize) {
-        for (int x = 0; x < size.width(); x += kTileSize)
-            tiles.append(QRect(x, y, kTileSize, kTileSize).intersected(QRect(QPoint(0, 0), size)));
-    }
-    return tiles;
+// An image node of parent at index (0: the base, 1: the patch), made if missing, showing image
+// over area. A new node gets its texture before it is added: the renderer looks at it then.
+void showImage(QQuickWindow* window, QSGNode* parent, int index, const QImage& image, const QRect& area) {
+    const bool exists = parent->childCount() > index;
+    auto* node = exists ? static_cast<QSGImageNode*>(parent->childAtIndex(index)) : window->createImageNode();
+    node->setOwnsTexture(true);
+    node->setTexture(window->createTextureFromImage(image));
+    // One image pixel to one item unit, as the frame was rendered.
+    node->setRect(area);
+    if (!exists)
+        parent->appendChildNode(node);
 }
 
 // The smallest rectangle outside which two frames of the same size and format are equal; empty
@@ -162,10 +163,9 @@ void LottieAnimation::advance() {
 bool LottieAnimation::markChanged(const QRect& area) {
     if (area.isEmpty())
         return false;
-    const QList<QRect> tiles = tilesOf(m_shown.size());
-    for (qsizetype i = 0; i < tiles.size(); ++i) {
-        if (tiles.at(i).intersects(area))
-            m_changedTiles[static_cast<size_t>(i)] = true;
+    if (!m_hole.contains(area)) {
+        m_hole = m_hole.united(area);
+        m_baseStale = true;
     }
     return true;
 }
@@ -223,8 +223,8 @@ void LottieAnimation::showFrame() {
     m_loop.assign(m_frameCount, FrameChange{});
     m_knownFrames = 0;
     m_loopBytes = 0;
-    m_changedTiles.assign(static_cast<size_t>(tilesOf(m_shown.size()).size()), true);
-    m_tilesRebuilt = true;
+    m_hole = QRect();
+    m_baseStale = true;
     ++m_drawnFrames;
     update();
 }
@@ -247,29 +247,22 @@ QSGNode* LottieAnimation::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*
         delete oldNode;
         return nullptr;
     }
-    const QList<QRect> tiles = tilesOf(m_shown.size());
-    QSGNode* root = oldNode;
-    if (!root || m_tilesRebuilt) {
-        delete root;
-        root = new QSGNode;
-        for (qsizetype i = 0; i < tiles.size(); ++i) {
-            QSGImageNode* tile = window()->createImageNode();
-            tile->setOwnsTexture(true);
-            root->appendChildNode(tile);
-        }
-        m_changedTiles.assign(static_cast<size_t>(tiles.size()), true);
-        m_tilesRebuilt = false;
+    QSGNode* root = oldNode ? oldNode : new QSGNode;
+    if (!oldNode || m_baseStale) {
+        // The base holds the frame without the hole; the patch over the hole holds the rest.
+        QImage base = m_shown.copy();
+        const auto rowBytes = static_cast<size_t>(m_hole.width()) * 4;
+        for (int y = m_hole.top(); y <= m_hole.bottom(); ++y)
+            std::memset(base.scanLine(y) + static_cast<qsizetype>(m_hole.left()) * 4, 0, rowBytes);
+        showImage(window(), root, 0, base, QRect(QPoint(0, 0), m_shown.size()));
+        m_baseStale = false;
     }
-    size_t index = 0;
-    for (QSGNode* child = root->firstChild(); child; child = child->nextSibling(), ++index) {
-        if (!m_changedTiles[index])
-            continue;
-        auto* tile = static_cast<QSGImageNode*>(child);
-        const QRect area = tiles.at(static_cast<qsizetype>(index));
-        tile->setTexture(window()->createTextureFromImage(m_shown.copy(area)));
-        // One image pixel to one item unit, as the frame was rendered.
-        tile->setRect(area);
-        m_changedTiles[index] = false;
+    if (!m_hole.isEmpty()) {
+        showImage(window(), root, 1, m_shown.copy(m_hole), m_hole);
+    } else if (root->childCount() > 1) {
+        QSGNode* patch = root->lastChild();
+        root->removeChildNode(patch);
+        delete patch;
     }
     return root;
 }

@@ -16,7 +16,7 @@ class Animation;
 
 // A looping Lottie animation from a file, drawn with rlottie at the item's size. Frames follow the
 // clock at the animation's own frame rate, and a frame that looks like the one on screen is not
-// drawn again; of a frame only the tiles that changed are. No painter in between. The first time
+// drawn again; of a frame only the part where frames change is. No painter in between. The first time
 // round each frame is rendered and what changed from the frame before is kept (a few thousand
 // pixels a frame for the loading screen's animations); later rounds replay those changes. It only ticks
 // while it is visible and running in a window that is shown and not minimised, so an idle or hidden window
@@ -68,7 +68,7 @@ private:
     QRect renderAndCompare(int frame);
     // Keeps frame's change from the frame before, within the loop's memory budget.
     void remember(int frame, const QRect& area);
-    // Marks the tiles area touches as changed; false when it is empty.
+    // Widens the hole over area if needed; false when area is empty.
     bool markChanged(const QRect& area);
 
     // What a frame changes in the one before it, once the frame has been rendered.
@@ -95,10 +95,11 @@ private:
     size_t m_knownFrames = 0;
     size_t m_loopBytes = 0;
     int m_drawnFrames = 0;
-    // Per tile of the shown frame (row by row): changed since the scene graph last took it.
-    std::vector<bool> m_changedTiles;
-    // The shown frame changed size (or went): the tiles are made anew.
-    bool m_tilesRebuilt = true;
+    // The scene graph shows the frame as a base image with a transparent hole and, over the hole,
+    // a patch. Every change since the base was taken lies in the hole, so a frame hands over only
+    // the patch; the hole grows (and the base is taken again) when a change reaches beyond it.
+    QRect m_hole;
+    bool m_baseStale = true;
     QTimer m_ticker;
     QPointer<QQuickWindow> m_watchedWindow;
 };
