@@ -146,7 +146,7 @@ void LottieAnimation::advance() {
     if (behind > kMaxStepsPerTick) {
         // Far behind (the program was held up): straight to the due frame, learning nothing.
         m_frame = due;
-        changed = markChanged(renderAndCompare(m_frame));
+        changed = markChanged(renderAndCompare(m_frame).value_or(QRect()));
     } else {
         // Frame by frame, so each change is known from the frame before.
         for (int step = 0; step < behind; ++step) {
@@ -182,17 +182,20 @@ QRect LottieAnimation::stepToFrame(int frame) {
             return change.area;
         }
     }
-    const QRect area = renderAndCompare(frame);
+    const std::optional<QRect> area = renderAndCompare(frame);
+    // Not compared (the frame was shown afresh): nothing to learn of it.
+    if (!area)
+        return {};
     if (!m_loop.empty())
-        remember(frame, area);
-    return area;
+        remember(frame, *area);
+    return *area;
 }
 
-QRect LottieAnimation::renderAndCompare(int frame) {
+std::optional<QRect> LottieAnimation::renderAndCompare(int frame) {
     if (!renderFrame(frame, m_next) || m_next.size() != m_shown.size()) {
         // Out of step with the frame on screen: start again from this frame.
         showFrame();
-        return {};
+        return std::nullopt;
     }
     const QRect area = changedArea(m_shown, m_next);
     std::swap(m_next, m_shown);

@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rlottie {
@@ -64,8 +65,9 @@ private:
     bool renderFrame(int frame, QImage& image);
     // Brings the shown buffer from the frame before to frame; returns the area that changed.
     QRect stepToFrame(int frame);
-    // Renders frame into the shown buffer; returns the area that differs from what it held.
-    QRect renderAndCompare(int frame);
+    // Renders frame into the shown buffer; returns the area that differs from what it held, or
+    // nullopt when the frame could not be compared and was shown afresh.
+    std::optional<QRect> renderAndCompare(int frame);
     // Keeps frame's change from the frame before, within the loop's memory budget.
     void remember(int frame, const QRect& area);
     // Widens the hole over area if needed; false when area is empty.
