@@ -260,12 +260,14 @@ QSGNode* LottieAnimation::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*
         showImage(window(), root, 0, base, QRect(QPoint(0, 0), m_shown.size()));
         m_baseStale = false;
     }
+    // The patch node is there from the start: one added later to a node already on screen is
+    // drawn without its parent's position by the software renderer.
     if (!m_hole.isEmpty()) {
         showImage(window(), root, 1, m_shown.copy(m_hole), m_hole);
-    } else if (root->childCount() > 1) {
-        QSGNode* patch = root->lastChild();
-        root->removeChildNode(patch);
-        delete patch;
+    } else {
+        QImage nothing(1, 1, QImage::Format_ARGB32_Premultiplied);
+        nothing.fill(Qt::transparent);
+        showImage(window(), root, 1, nothing, QRect());
     }
     return root;
 }

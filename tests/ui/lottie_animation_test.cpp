@@ -15,6 +15,8 @@ constexpr char kStillAnimation[] =
     R"("sw":100,"sh":100,"sc":"#ff0000","ks":{"o":{"a":0,"k":100},"r":{"a":0,"k":0},"p":{"a":0,"k":[50,50,0]},)"
     R"("a":{"a":0,"k":[50,50,0]},"s":{"a":0,"k":[100,100,100]}}}]})";
 
+constexpr int kOffset = 20;
+
 // A window of its own with one animation in it, offscreen.
 struct Stage {
     QQuickWindow window;
@@ -22,6 +24,8 @@ struct Stage {
     explicit Stage(const QString& file) {
         window.resize(300, 300);
         animation->setSize(QSizeF(250, 250));
+        // Off the window's corner, so a part drawn without the item's position shows.
+        animation->setPosition(QPointF(kOffset, kOffset));
         animation->setSource(QUrl::fromLocalFile(file));
         window.show();
     }
@@ -123,9 +127,10 @@ private slots:
             composed.fill(stage.window.color());
             QPainter(&composed).drawImage(0, 0, expected);
             stage.window.update();
-            QTRY_COMPARE(
-                stage.window.grabWindow().copy(QRect(QPoint(0, 0), size)).convertToFormat(composed.format()),
-                composed);
+            QTRY_COMPARE(stage.window.grabWindow()
+                             .copy(QRect(QPoint(kOffset, kOffset), size))
+                             .convertToFormat(composed.format()),
+                         composed);
         }
     }
 
