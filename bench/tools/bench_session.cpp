@@ -1,11 +1,12 @@
 #include "bench_session.h"
 
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "backend/http_manager.h"
 #include "backend/vpn_service.h"
 #include "lines/line_record.h"
 #include "lines/line_selection.h"
 #include "shell/app_paths.h"
+#include "shell/app_services.h"
 #include "shell/log.h"
 
 #include <QCommandLineParser>
@@ -31,16 +32,15 @@ void BenchSession::start(Done done) {
     m_done = std::move(done);
     m_giveUp.start(kGiveUpMs);
     // Every request of the client's request manager goes to this address.
-    GlobalConfig::baseUrl = m_account.apiBase + QStringLiteral("/ssr");
-    HttpManager::getInstance().login(
-        this, m_account.email, m_account.password, [this](const AccountResult& result) {
-            if (!result.succeeded()) {
-                finish(QStringLiteral("login failed: ") +
-                       result.message.value_or(result.error.value_or(QString())));
-                return;
-            }
-            selectLine();
-        });
+    AppServices::accountServer().baseUrl = m_account.apiBase + QStringLiteral("/ssr");
+    AppServices::http().login(this, m_account.email, m_account.password, [this](const AccountResult& result) {
+        if (!result.succeeded()) {
+            finish(QStringLiteral("login failed: ") +
+                   result.message.value_or(result.error.value_or(QString())));
+            return;
+        }
+        selectLine();
+    });
 }
 
 void BenchSession::selectLine() {

@@ -4,12 +4,10 @@
 #include <QString>
 
 // What the backend client tells the user interface. The requests only report; the application
-// shell decides how that shows (the login page, the busy overlay, toasts).
+// shell decides how that shows (the login page, the busy overlay, toasts). The services hold the
+// one the client uses.
 class BackendEvents : public QObject {
     Q_OBJECT
-
-public:
-    static BackendEvents& instance();
 
 signals:
     // A request was answered with status 440; the stored token is gone already.
@@ -19,7 +17,4 @@ signals:
     void busyEnded(const QString& text);
     // A request failed with a text for the user.
     void requestFailed(const QString& text);
-
-private:
-    BackendEvents() = default;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/http_limits.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -24,19 +26,6 @@ enum class HttpFailure {
     TooLarge,       // the answer is larger than allowed
     Malformed,      // not an HTTP/1.x answer
     Network,        // any other socket error
-};
-
-// Real answers (the line list, a core configuration, the website list) are a few KiB to some tens
-// of KiB; 4 MiB leaves them a hundredfold room while a hostile or broken server can not grow the
-// client without end.
-inline constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
-
-struct HttpLimits {
-    int connectTimeoutMs = 15000;
-    int receiveTimeoutMs = 13000;
-    int deadlineMs = 60000;
-    // The body; the head has a fixed cap of its own (64 KiB).
-    qint64 maxReplyBytes = kMaxAnswerBytes;
 };
 
 struct HttpRequestData {

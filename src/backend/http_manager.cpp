@@ -1,8 +1,9 @@
 #include "backend/http_manager.h"
 
+#include "backend/account_server.h"
 #include "backend/backend_events.h"
-#include "backend/global_config.h"
 #include "backend/json_text.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "build_settings.h"
 #include "platform/secret_store.h"
@@ -17,8 +18,6 @@
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
-
-HttpManager* HttpManager::_instance = nullptr;
 
 namespace {
 const QString kTimeoutText = QStringLiteral("请求超时");
@@ -132,7 +131,7 @@ ReplyOutcome replyOutcome(const QByteArray& body) {
 
 HttpManager::HttpManager() {
     m_defaultHeaders = {
-        {"version", GlobalConfig::appVersion.toUtf8()},
+        {"version", QByteArray(build_settings::appVersion)},
         {"client", QByteArray(build_settings::clientHeader)},
         {"os", operatingSystemName().toUtf8()},
     };
@@ -140,11 +139,8 @@ HttpManager::HttpManager() {
 
 HttpManager::~HttpManager() = default;
 
-HttpManager& HttpManager::getInstance() {
-    // Lives for the whole process.
-    if (!_instance)
-        _instance = new HttpManager();
-    return *_instance;
+QString HttpManager::baseUrl() {
+    return AppServices::accountServer().baseUrl;
 }
 
 void HttpManager::get(QObject* context, const QString& path, const QVariantMap& params,
@@ -174,7 +170,7 @@ void HttpManager::dispatchEnvelope(const QString& path, const QVariantMap& param
     using Kind = ReplyOutcome::Kind;
     const ReplyOutcome outcome = replyOutcome(body);
     const bool hasEnvelope = outcome.kind != Kind::Unusable && outcome.kind != Kind::Null;
-    if (GlobalConfig::isDebug) {
+    if (AppServices::accountServer().logRequestDetails) {
         logLine(QStringLiteral("请求url: ") + path);
         logLine(QStringLiteral("请求头: ") + defaultHeadersText());
         logLine(QStringLiteral("请求参数: ") + paramsText(params));
@@ -202,8 +198,8 @@ void HttpManager::dispatchEnvelope(const QString& path, const QVariantMap& param
     case Kind::LoginExpired:
         logLine(QStringLiteral("440==>用户登录信息已过期，请重新登录！"));
         failWith(onFailure, outcome.envelope);
-        PreferenceStore::remove(GlobalConfig::tokenKey);
-        emit BackendEvents::instance().loginExpired();
+        PreferenceStore::remove(preference_key::token);
+        emit AppServices::backendEvents().loginExpired();
         break;
     case Kind::ServerError:
         logLine(QStringLiteral("500==>请求失败，服务端异常！"));
@@ -221,7 +217,7 @@ void HttpManager::reportTransportError(const QString& path, const Transfer& tran
     const QString errorText = transfer.error.value_or(QString());
     if (transfer.timedOut)
         failWith(onFailure, QJsonObject{{QStringLiteral("statusText"), kTimeoutText}});
-    if (GlobalConfig::isDebug) {
+    if (AppServices::accountServer().logRequestDetails) {
         logLine(QStringLiteral("请求异常: ") + errorText + QStringLiteral(" [") + transfer.detail +
                 QLatin1Char(']'));
         logLine(QStringLiteral("请求异常url: ") + path);
@@ -295,7 +291,7 @@ AccountResult HttpManager::accountResult(Account account, const Transfer& transf
                 result.error = kBadAnswerText;
                 return result;
             }
-            PreferenceStore::write(GlobalConfig::tokenKey, token.toString());
+            PreferenceStore::write(preference_key::token, token.toString());
         }
     } else if (hasStatus(envelope, 500)) {
         const QJsonValue text = envelope.value(QStringLiteral("statusText"));

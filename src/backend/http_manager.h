@@ -1,6 +1,5 @@
 #pragma once
 
-#include "backend/global_config.h"
 #include "backend/http_exchange.h"
 #include "backend/token_header.h"
 
@@ -67,8 +66,6 @@ public:
     HttpManager();
     ~HttpManager() override;
 
-    static HttpManager& getInstance();
-
     // GET baseUrl() + path with params as the query. onSuccess or onFailure runs once, as
     // ReplyOutcome says, except on a time-out: onFailure then runs twice, first with
     // {"statusText": "请求超时"}, then with {"statusCode": "500", "statusText": why} like any other
@@ -85,7 +82,7 @@ public:
                          AccountCallback done);
 
     // Read for every request: discovery may settle on a server after this manager was made.
-    [[nodiscard]] static QString baseUrl() { return GlobalConfig::baseUrl; }
+    [[nodiscard]] static QString baseUrl();
     [[nodiscard]] int connectTimeoutMs() const { return m_connectTimeoutMs; }
     [[nodiscard]] int receiveTimeoutMs() const { return m_receiveTimeoutMs; }
     // Settable so tests run in milliseconds.
@@ -138,8 +135,6 @@ private:
               const QVariantMap& params, const QByteArray& body, TransferDone done);
     [[nodiscard]] static Transfer transferOf(const HttpAnswer& answer);
     [[nodiscard]] QString defaultHeadersText() const;
-
-    static HttpManager* _instance;
 
     QList<QPair<QByteArray, QByteArray>> m_defaultHeaders;
     TokenHeader m_interceptor;

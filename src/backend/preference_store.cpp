@@ -1,6 +1,6 @@
 #include "backend/preference_store.h"
 
-#include "backend/global_config.h"
+#include "backend/preference_keys.h"
 #include "platform/secret_store.h"
 #include "shell/app_services.h"
 
@@ -19,7 +19,7 @@ QSettings& preferences() {
 
 // The login token is a secret: it lives in the OS credential store, never in the preference file.
 bool isSecret(const QString& key) {
-    return key == GlobalConfig::tokenKey;
+    return key == preference_key::token;
 }
 } // namespace
 

@@ -6,7 +6,7 @@
 
 // The preference store: texts by key, kept across restarts. Synchronous; a written or removed
 // value is visible to every later read at once, before it reaches the disk. The login token
-// (GlobalConfig::tokenKey) goes to the OS credential store instead of the preference file.
+// (preference_key::token) goes to the OS credential store instead of the preference file.
 class PreferenceStore {
 public:
     PreferenceStore() = delete;

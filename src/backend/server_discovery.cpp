@@ -1,6 +1,6 @@
 #include "backend/server_discovery.h"
 
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "backend/http_exchange.h"
 #include "shell/app_services.h"
 #include "shell/log.h"
@@ -12,18 +12,12 @@
 
 namespace discovery {
 
-bool serverFound = false;
-int probeConnectTimeoutMs = 3000;
-int probeReceiveTimeoutMs = 3000;
-int probeDeadlineMs = 10000;
-qint64 probeMaxReplyBytes = kMaxAnswerBytes;
-
 namespace {
 constexpr int kToastMs = 10000;
 
 void probeFrom(qsizetype index, const QPointer<QObject>& context,
                const std::shared_ptr<std::function<void()>>& done) {
-    const QStringList& candidates = GlobalConfig::candidateUrls();
+    const QStringList candidates = AppServices::accountServer().candidates;
     auto finish = [context, done] {
         if (context && *done)
             (*done)();
@@ -33,7 +27,7 @@ void probeFrom(qsizetype index, const QPointer<QObject>& context,
         return;
     }
     AppServices::toast().showSuccess(QStringLiteral("连接地址") + QString::number(index + 1), kToastMs);
-    if (serverFound) {
+    if (AppServices::accountServer().found) {
         finish();
         return;
     }
@@ -47,16 +41,15 @@ void probeCandidates(QObject* context, std::function<void()> done) {
 }
 
 void probeCandidate(const QString& candidate, std::function<void()> done) {
-    if (serverFound) {
+    if (AppServices::accountServer().found) {
         done();
         return;
     }
     // A client of its own: no default headers, no token.
     HttpRequestData request{"GET", QUrl(candidate + QStringLiteral("/ssr/app/version")), {}, {}};
-    const HttpLimits limits{probeConnectTimeoutMs, probeReceiveTimeoutMs, probeDeadlineMs,
-                            probeMaxReplyBytes};
     HttpExchange::start(
-        std::move(request), limits, nullptr, [candidate, done = std::move(done)](const HttpAnswer& answer) {
+        std::move(request), AppServices::accountServer().probeLimits, nullptr,
+        [candidate, done = std::move(done)](const HttpAnswer& answer) {
             const bool accepted =
                 answer.failure == HttpFailure::None && answer.status >= 200 && answer.status <= 299;
             if (!accepted) {
@@ -64,10 +57,11 @@ void probeCandidate(const QString& candidate, std::function<void()> done) {
                         requestFailureText(answer.failure, answer.status) + QStringLiteral(" [") +
                         answer.detail + QLatin1Char(']'));
             } else if (answer.status == 200) {
-                if (!serverFound) {
-                    GlobalConfig::baseUrl = candidate + QStringLiteral("/ssr");
-                    serverFound = true;
-                    logLine(QStringLiteral("默认请求路径") + GlobalConfig::baseUrl);
+                AccountServer& server = AppServices::accountServer();
+                if (!server.found) {
+                    server.baseUrl = candidate + QStringLiteral("/ssr");
+                    server.found = true;
+                    logLine(QStringLiteral("默认请求路径") + server.baseUrl);
                 }
             } else {
                 logLine(QStringLiteral("Failed to connect to ") + candidate +

@@ -1,25 +1,14 @@
 #pragma once
 
 #include <QString>
-#include <QtGlobal>
 
 #include <functional>
 
 class QObject;
 
-// Finding a reachable account server among GlobalConfig::candidateUrls(), one candidate after another.
+// Finding a reachable account server among the services' AccountServer candidates, one candidate
+// after another. The first that answers becomes its base URL and marks it found.
 namespace discovery {
-
-// A candidate has answered; GlobalConfig::baseUrl holds its base URL. Set at most once per process.
-extern bool serverFound;
-
-// Probe time-outs; settable so tests run fast.
-extern int probeConnectTimeoutMs;
-extern int probeReceiveTimeoutMs;
-// However slowly a candidate trickles its answer, the probe of it ends after this.
-extern int probeDeadlineMs;
-// The probe's answer is not looked at; a larger one ends the probe as a failure.
-extern qint64 probeMaxReplyBytes;
 
 // Probes the candidates in order until one answers, then calls done. done is dropped when
 // context is destroyed first.

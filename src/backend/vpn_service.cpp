@@ -2,6 +2,7 @@
 
 #include "backend/backend_events.h"
 #include "backend/http_manager.h"
+#include "shell/app_services.h"
 #include "shell/log.h"
 
 #include <QPointer>
@@ -28,11 +29,11 @@ bool isNumber200(const QJsonObject& envelope) {
 class Busy {
 public:
     Busy(QObject* context, const QString& text) : m_text(text) {
-        BackendEvents& events = BackendEvents::instance();
+        BackendEvents& events = AppServices::backendEvents();
         emit events.busyStarted(text);
         if (context) {
             m_pageClosed = QObject::connect(context, &QObject::destroyed, &events,
-                                            [text] { emit BackendEvents::instance().busyEnded(text); });
+                                            [text] { emit AppServices::backendEvents().busyEnded(text); });
         }
     }
     ~Busy() { QObject::disconnect(m_pageClosed); }
@@ -43,7 +44,7 @@ public:
     void release() { QObject::disconnect(m_pageClosed); }
     void end() {
         release();
-        emit BackendEvents::instance().busyEnded(m_text);
+        emit AppServices::backendEvents().busyEnded(m_text);
     }
 
 private:
@@ -56,7 +57,7 @@ void reportFailure(const std::optional<QJsonObject>& failure) {
     if (!failure)
         return;
     const QJsonValue text = failure->value(QStringLiteral("statusText"));
-    emit BackendEvents::instance().requestFailed(text.isString() ? text.toString() : kGenericFailureText);
+    emit AppServices::backendEvents().requestFailed(text.isString() ? text.toString() : kGenericFailureText);
 }
 
 // A request with a busy text: on success the busy state ends before the success step; the failure
@@ -64,7 +65,7 @@ void reportFailure(const std::optional<QJsonObject>& failure) {
 void getWithBusyText(QObject* context, const QString& path, const QString& busyText,
                      std::function<void(const QJsonObject&)> onSuccess) {
     auto busy = std::make_shared<Busy>(context, busyText);
-    HttpManager::getInstance().get(
+    AppServices::http().get(
         context, path, QVariantMap(),
         [busy, onSuccess = std::move(onSuccess)](const QJsonObject& envelope) {
             busy->end();
@@ -83,7 +84,7 @@ void getWithBusyText(QObject* context, const QString& path, const QString& busyT
 } // namespace
 
 void VpnService::linkData(QObject* context, std::function<void(const QJsonValue& data)> onData) {
-    HttpManager::getInstance().get(
+    AppServices::http().get(
         context, QStringLiteral("/ssr-user/linkData"), QVariantMap(),
         [onData = std::move(onData)](const QJsonObject& envelope) {
             onData(envelope.value(QStringLiteral("data")));
@@ -117,7 +118,7 @@ void VpnService::getVpnLines(QObject* context, std::function<void(const QJsonVal
 }
 
 void VpnService::dueDate(QObject* context, std::function<void(const QJsonValue& data)> onData) {
-    HttpManager::getInstance().get(
+    AppServices::http().get(
         context, QStringLiteral("/ssr-user/dueDate"), QVariantMap(),
         [onData = std::move(onData)](const QJsonObject& envelope) {
             onData(envelope.value(QStringLiteral("data")));

@@ -9,7 +9,7 @@
 class QObject;
 
 // The account-server requests about lines, the running link and orders. Each starts its request
-// through HttpManager::getInstance() and returns at once; callbacks are dropped when context is gone.
+// through the services' request manager and returns at once; callbacks are dropped when context is gone.
 class VpnService {
 public:
     VpnService() = delete;

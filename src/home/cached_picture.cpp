@@ -1,6 +1,7 @@
 #include "home/cached_picture.h"
 
 #include "home/picture_pixels.h"
+#include "shell/app_services.h"
 #include "shell/log.h"
 
 #include <QQuickWindow>
@@ -78,7 +79,7 @@ void CachedPicture::updatePolish() {
     const QSize pixels = (size() * ratio).toSize();
     QImage image;
     if (!m_path.isEmpty() && !pixels.isEmpty())
-        image = PictureCache::instance().picture(m_path, m_shape, m_tint, pixels);
+        image = AppServices::pictureCache().picture(m_path, m_shape, m_tint, pixels);
     if (image.cacheKey() == m_image.cacheKey())
         return;
     const bool wasLoaded = isLoaded();

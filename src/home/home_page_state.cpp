@@ -1,10 +1,12 @@
 #include "home/home_page_state.h"
 
-#include "backend/global_config.h"
 #include "backend/http_manager.h"
 #include "backend/json_text.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
+#include "backend/provider_links.h"
 #include "backend/vpn_service.h"
+#include "build_settings.h"
 #include "connection/core_port.h"
 #include "connection/line_credentials.h"
 #include "platform/url_launcher.h"
@@ -67,7 +69,7 @@ void HomePageState::pressPowerButton() {
 }
 
 void HomePageState::connectSelectedLine() {
-    const std::optional<QString> lineId = PreferenceStore::read(GlobalConfig::selectedLineIdKey);
+    const std::optional<QString> lineId = PreferenceStore::read(preference_key::selectedLineId);
     if (!lineId) {
         AppServices::toast().showError(QStringLiteral("请先选择加速线路！"));
         return;
@@ -155,7 +157,7 @@ void HomePageState::quitFromTray() {
 
 void HomePageState::checkVersion() {
     AppServices::toast().showLoading(QStringLiteral("正在检查版本信息..."));
-    HttpManager::getInstance().get(
+    AppServices::http().get(
         this, QStringLiteral("/windows/version"), QVariantMap(),
         [this](const QJsonObject& envelope) { onVersion(envelope); },
         [](const std::optional<QJsonObject>& failure) {
@@ -180,22 +182,23 @@ void HomePageState::onVersion(const QJsonObject& envelope) {
     // Each of these is text or null; anything else ends the handling at that member.
     const QJsonValue contact = data.value(QLatin1String("contact"));
     if (contact.isString())
-        GlobalConfig::contact = contact.toString();
+        AppServices::providerLinks().contact = contact.toString();
     else if (!contact.isNull() && !contact.isUndefined())
         return;
     const QJsonValue website = data.value(QLatin1String("website"));
     if (website.isString())
-        GlobalConfig::website = website.toString();
+        AppServices::providerLinks().website = website.toString();
     else if (!website.isNull() && !website.isUndefined())
         return;
     const QJsonValue version = data.value(QLatin1String("windowsVersion"));
     if (!version.isString() && !version.isNull() && !version.isUndefined())
         return;
-    if (version.isString() && version.toString() == GlobalConfig::appVersion)
+    if (version.isString() && version.toString() == QLatin1String(build_settings::appVersion))
         return;
     const QString content = data.value(QLatin1String("windowsContent")).toString();
-    AppServices::dialogs().single(QString(), content, QStringLiteral("更新"),
-                                  [] { AppServices::urlLauncher().openUrl(GlobalConfig::website); });
+    AppServices::dialogs().single(QString(), content, QStringLiteral("更新"), [] {
+        AppServices::urlLauncher().openUrl(AppServices::providerLinks().website);
+    });
 }
 
 void HomePageState::setWatchdogIntervalMs(int ms) {

@@ -2,11 +2,6 @@
 
 #include "home/picture_pixels.h"
 
-PictureCache& PictureCache::instance() {
-    static PictureCache cache;
-    return cache;
-}
-
 QImage PictureCache::picture(const QString& path, Shape shape, const QColor& tint, const QSize& size) {
     // The fixed-format part first, so no file name can make two keys alike.
     const QString key = QStringLiteral("%1|%2|%3x%4|%5")

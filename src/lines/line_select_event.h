@@ -1,5 +1,5 @@
 #pragma once
 
-// Fired on GlobalConfig::eventBus() after a new line selection was stored. It carries nothing:
+// Fired on AppServices::eventBus() after a new line selection was stored. It carries nothing:
 // receivers read the stored selection again.
 struct LineSelectEvent {};

@@ -1,13 +1,13 @@
 #include "lines/line_selection.h"
 
-#include "backend/global_config.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "lines/line_record.h"
 
 void storeLineSelection(const QString& line, const QString& lineId, const QString& region) {
-    PreferenceStore::write(GlobalConfig::selectedLineKey, line);
-    PreferenceStore::write(GlobalConfig::selectedLineIdKey, lineId);
-    PreferenceStore::write(GlobalConfig::selectedRegionKey, region);
+    PreferenceStore::write(preference_key::selectedLine, line);
+    PreferenceStore::write(preference_key::selectedLineId, lineId);
+    PreferenceStore::write(preference_key::selectedRegion, region);
 }
 
 void storeLineSelection(const LineRecord& server) {

@@ -1,6 +1,7 @@
 #include "loading/loading_screen_state.h"
 
-#include "backend/global_config.h"
+#include "backend/account_server.h"
+#include "backend/provider_links.h"
 #include "backend/server_discovery.h"
 #include "platform/url_launcher.h"
 #include "shell/app_services.h"
@@ -14,7 +15,7 @@ LoadingScreenState::LoadingScreenState(QObject* parent) : QObject(parent) {
 void LoadingScreenState::startLoading() {
     logLine(QStringLiteral("进入loading页面 =============================="));
     discovery::probeCandidates(this, [this] {
-        if (discovery::serverFound)
+        if (AppServices::accountServer().found)
             AppServices::navigator().replace(Navigator::kHomeRoute);
         else
             setLoadFailed(true);
@@ -27,7 +28,7 @@ void LoadingScreenState::retry() {
 }
 
 void LoadingScreenState::contactUs() {
-    AppServices::urlLauncher().openUrl(GlobalConfig::contact);
+    AppServices::urlLauncher().openUrl(AppServices::providerLinks().contact);
 }
 
 void LoadingScreenState::setLoadFailed(bool failed) {

@@ -77,7 +77,7 @@ CardResult LoginPageLogic::cardResult(const AccountResult& result) {
 
 void LoginPageLogic::login(const LoginData& data, CardDone done) {
     logName(data.name);
-    HttpManager::getInstance().login(
+    AppServices::http().login(
         this, data.name, data.password,
         [done = std::move(done)](const AccountResult& result) { done(cardResult(result)); });
 }
@@ -98,7 +98,7 @@ void LoginPageLogic::signUp(const LoginData& data, CardDone done) {
 }
 
 void LoginPageLogic::registerWithCode(const QString& code, const LoginData& data, CardDone done) {
-    HttpManager::getInstance().registerUser(
+    AppServices::http().registerUser(
         this, data.name, data.password, deviceIdentifier(), code,
         [done = std::move(done)](const AccountResult& result) { done(cardResult(result)); });
 }
@@ -109,7 +109,7 @@ void LoginPageLogic::resendCode(const LoginData& data, CardDone done) {
 
 void LoginPageLogic::recoverPassword(const QString& name, CardDone done) {
     logName(name);
-    HttpManager::getInstance().recoverPassword(
+    AppServices::http().recoverPassword(
         this, name, deviceIdentifier(),
         [done = std::move(done)](const AccountResult& result) { done(cardResult(result)); });
 }

@@ -90,7 +90,7 @@ void PaymentPageState::initialize() {
 }
 
 void PaymentPageState::payMoneyDetail() {
-    HttpManager::getInstance().get(
+    AppServices::http().get(
         this, kPricePath, {}, [this](const QJsonObject& envelope) { applyPrices(envelope); },
         [](const std::optional<QJsonObject>&) {
             AppServices::toast().showError(QStringLiteral("查询失败！"));

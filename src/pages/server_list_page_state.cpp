@@ -1,6 +1,5 @@
 #include "pages/server_list_page_state.h"
 
-#include "backend/global_config.h"
 #include "backend/vpn_service.h"
 #include "connection/connection.h"
 #include "lines/event_bus.h"
@@ -69,7 +68,7 @@ void ServerListPageState::choose(int index) {
         return;
     }
     storeLineSelection(line);
-    GlobalConfig::eventBus().fire(LineSelectEvent{});
+    AppServices::eventBus().fire(LineSelectEvent{});
     AppServices::navigator().pop();
     AppServices::toast().showSuccess(QStringLiteral("已为您切换至【") + line.name().value_or(QString()) +
                                      QStringLiteral("】加速节点"));

@@ -1,7 +1,8 @@
 #include "panels/menu_screen_state.h"
 
-#include "backend/global_config.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
+#include "backend/provider_links.h"
 #include "connection/connection.h"
 #include "platform/url_launcher.h"
 #include "shell/app_services.h"
@@ -30,11 +31,11 @@ const QList<MenuScreenState::Item>& MenuScreenState::items() {
         // The addresses are read at the tap: the version check may have replaced the built-in ones.
         {Entry::Website, QStringLiteral("官网"), QStringLiteral("\ue894"),
          [] {
-             openAddress(GlobalConfig::website);
+             openAddress(AppServices::providerLinks().website);
          }},
         {Entry::Contact, QStringLiteral("联系方式"), QStringLiteral("\ue8a8"),
          [] {
-             openAddress(GlobalConfig::contact);
+             openAddress(AppServices::providerLinks().contact);
          }},
         {Entry::SharedWebsites, QStringLiteral("共享资源"), QStringLiteral("\ue2c8"),
          [] {
@@ -65,7 +66,7 @@ void MenuScreenState::open(int entry) {
 }
 
 void MenuScreenState::logout() {
-    PreferenceStore::remove(GlobalConfig::tokenKey);
+    PreferenceStore::remove(preference_key::token);
     logLine(QStringLiteral("退出中..."));
     AppServices::connection().disconnect(Connection::Reason::LoggingOut);
     AppServices::window().setPreventClose(false);

@@ -1,7 +1,7 @@
 #include "panels/recent_connection_state.h"
 
-#include "backend/global_config.h"
 #include "backend/json_text.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "backend/vpn_service.h"
 #include "lines/event_bus.h"
@@ -48,7 +48,7 @@ QUrl flagFor(const QJsonValue& name) {
 RecentConnectionState::RecentConnectionState(QObject* parent) : QObject(parent) {
     getServerList();
     loadSelectedLine();
-    GlobalConfig::eventBus().subscribe<LineSelectEvent>(
+    AppServices::eventBus().subscribe<LineSelectEvent>(
         this, [this](const LineSelectEvent&) { loadSelectedLine(); });
 }
 
@@ -90,7 +90,7 @@ void RecentConnectionState::replaceServerList(const QJsonValue& data) {
 }
 
 void RecentConnectionState::loadSelectedLine() {
-    if (const std::optional<QString> stored = PreferenceStore::read(GlobalConfig::selectedLineIdKey))
+    if (const std::optional<QString> stored = PreferenceStore::read(preference_key::selectedLineId))
         setSelectedId(*stored);
 }
 

@@ -1,7 +1,13 @@
 #include "shell/app_services.h"
 
-#include "backend/global_config.h"
+#include "backend/account_server.h"
+#include "backend/backend_events.h"
+#include "backend/http_manager.h"
+#include "backend/preference_keys.h"
+#include "backend/provider_links.h"
 #include "connection/connection.h"
+#include "home/picture_cache.h"
+#include "lines/event_bus.h"
 #include "platform/keychain_secret_store.h"
 #include "platform/system_proxy.h"
 #include "platform/tray.h"
@@ -17,6 +23,13 @@
 
 namespace {
 struct Services {
+    AccountServer accountServer = AccountServer::fromBuildSettings();
+    ProviderLinks providerLinks = ProviderLinks::fromBuildSettings();
+    // Never deleted: requests may still be under way while the process ends.
+    HttpManager* http = nullptr;
+    BackendEvents backendEvents;
+    EventBus eventBus;
+    PictureCache pictureCache;
     std::unique_ptr<Toast> toast = std::make_unique<Toast>();
     std::unique_ptr<DialogKit> dialogs = std::make_unique<DialogKit>();
     std::unique_ptr<Navigator> navigator = std::make_unique<Navigator>();
@@ -27,7 +40,7 @@ struct Services {
     Tray tray;
     QPointer<Connection> connection;
 
-    Services() { connectBackendFeedback(); }
+    Services() { connectBackendFeedback(backendEvents); }
 };
 
 Services& services() {
@@ -35,6 +48,28 @@ Services& services() {
     return instance;
 }
 } // namespace
+
+AccountServer& AppServices::accountServer() {
+    return services().accountServer;
+}
+ProviderLinks& AppServices::providerLinks() {
+    return services().providerLinks;
+}
+HttpManager& AppServices::http() {
+    HttpManager*& http = services().http;
+    if (!http)
+        http = new HttpManager();
+    return *http;
+}
+BackendEvents& AppServices::backendEvents() {
+    return services().backendEvents;
+}
+EventBus& AppServices::eventBus() {
+    return services().eventBus;
+}
+PictureCache& AppServices::pictureCache() {
+    return services().pictureCache;
+}
 
 Toast& AppServices::toast() {
     return *services().toast;
@@ -56,7 +91,7 @@ SecretStore& AppServices::secretStore() {
     std::unique_ptr<SecretStore>& store = services().secretStore;
     if (!store)
         store = std::make_unique<KeychainSecretStore>(QStringLiteral("NimbrelVPN"),
-                                                      QStringList{GlobalConfig::tokenKey});
+                                                      QStringList{preference_key::token});
     return *store;
 }
 
@@ -99,4 +134,9 @@ void AppServices::resetUi() {
     services().dialogs = std::make_unique<DialogKit>();
     services().navigator = std::make_unique<Navigator>();
     services().window = std::make_unique<WindowControl>();
+}
+
+void AppServices::resetSettings() {
+    services().accountServer = AccountServer::fromBuildSettings();
+    services().providerLinks = ProviderLinks::fromBuildSettings();
 }

@@ -2,7 +2,13 @@
 
 #include <memory>
 
+struct AccountServer;
+struct ProviderLinks;
+class BackendEvents;
 class Connection;
+class EventBus;
+class HttpManager;
+class PictureCache;
 class DialogKit;
 class Navigator;
 class SecretStore;
@@ -12,11 +18,23 @@ class Tray;
 class UrlLauncher;
 class WindowControl;
 
-// The platform facilities every page uses, in one place. main() keeps the defaults; tests
-// replace what they need to observe.
+// The client's services in one place, the one way to reach them: the account server and its
+// request manager, events, caches and the platform facilities every page uses. main() keeps the
+// defaults; tests replace what they need to observe.
 class AppServices {
 public:
     AppServices() = delete;
+
+    // Where the account server is and how it is asked; discovery settles its address.
+    static AccountServer& accountServer();
+    static ProviderLinks& providerLinks();
+    // Requests to the account server; made on first use, lives as long as the process.
+    static HttpManager& http();
+    // What the requests report to the user interface.
+    static BackendEvents& backendEvents();
+    // Events between pages that do not know each other (a new line selection).
+    static EventBus& eventBus();
+    static PictureCache& pictureCache();
 
     static Toast& toast();
     static DialogKit& dialogs();
@@ -37,4 +55,6 @@ public:
     static void setSystemProxy(std::unique_ptr<SystemProxy> proxy);
     // Fresh overlay, dialogs, navigator and window control (tests start each case clean).
     static void resetUi();
+    // The account server and the provider's links as the build set them; nothing found yet.
+    static void resetSettings();
 };

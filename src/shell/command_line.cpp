@@ -1,6 +1,8 @@
 #include "shell/command_line.h"
 
-#include "backend/global_config.h"
+#include "build_settings.h"
+
+#include <QString>
 
 #include <cstdio>
 #include <cstring>
@@ -30,7 +32,8 @@ std::optional<int> answer(int argc, const char* const* argv) {
             return 0;
         }
         if (std::strcmp(argument, "--version") == 0) {
-            print(QStringLiteral("NimbrelVPN ") + GlobalConfig::appVersion + QLatin1Char('\n'));
+            print(QStringLiteral("NimbrelVPN ") + QString::fromUtf8(build_settings::appVersion) +
+                  QLatin1Char('\n'));
             return 0;
         }
     }

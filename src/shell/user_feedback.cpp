@@ -7,8 +7,7 @@
 #include "shell/toast.h"
 #include "shell/window_control.h"
 
-void connectBackendFeedback() {
-    BackendEvents& events = BackendEvents::instance();
+void connectBackendFeedback(BackendEvents& events) {
     // The services are looked up at each event: tests give every case fresh ones.
     QObject::connect(&events, &BackendEvents::loginExpired, &events, [] {
         AppServices::window().setPreventClose(false);

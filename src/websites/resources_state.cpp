@@ -19,7 +19,7 @@ void ResourcesState::initialize() {
 }
 
 void ResourcesState::findWebsiteList() {
-    HttpManager::getInstance().get(
+    AppServices::http().get(
         this, kListPath, {}, [this](const QJsonObject& envelope) { addEntries(envelope); },
         [](const std::optional<QJsonObject>&) {
             logLine(QStringLiteral("-----------------------------") + QString(60, QLatin1Char('>')));

@@ -1,6 +1,7 @@
 // test-needs: port10809 session
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "backend/http_manager.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "connection/connection.h"
 #include "home/home_page_state.h"
@@ -108,8 +109,8 @@ private slots:
 
         // The account server: a chosen line whose credentials carry the template.
         QVERIFY(m_account.listen());
-        GlobalConfig::baseUrl = m_account.baseUrl() + "/ssr";
-        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
+        AppServices::accountServer().baseUrl = m_account.baseUrl() + "/ssr";
+        QCOMPARE(AppServices::http().baseUrl(), AppServices::accountServer().baseUrl);
         const QJsonObject data{
             {"ip", "127.0.0.1"},
             {"port", "1"},
@@ -121,7 +122,7 @@ private slots:
                            .toJson(QJsonDocument::Compact));
         m_account.setJson("/ssr/windows/version", R"({"statusCode":200,"data":{"windowsVersion":"0.0.5"}})");
         m_account.setJson("/ssr/ssr-user/linkData", R"({"statusCode":200,"data":{"code":"0"}})");
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
+        PreferenceStore::write(preference_key::selectedLineId, "7");
     }
 
     void cleanupTestCase() {

@@ -1,4 +1,5 @@
 // test-needs: port10809
+#include "backend/preference_keys.h"
 #include "connection/connection.h"
 #include "connection/proxy_journal.h"
 #include "home/home_page_state.h"
@@ -101,7 +102,7 @@ private slots:
         m_credentials =
             QJsonDocument(QJsonObject{{"statusCode", 200}, {"statusText", "ok"}, {"data", data}}).toJson();
         m_env.server().setJson(HomeUiEnvironment::credentialsPath("1"), m_credentials);
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
+        PreferenceStore::write(preference_key::selectedLineId, "1");
     }
 
     void cleanup() {

@@ -1,6 +1,8 @@
 // test-needs: port10809 session
-#include "backend/global_config.h"
+#include "backend/account_server.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
+#include "build_settings.h"
 #include "connection/connection.h"
 #include "home/home_page_state.h"
 #include "line_user_id.h"
@@ -187,10 +189,10 @@ private:
         auto* clientStore = dynamic_cast<KeychainSecretStore*>(&AppServices::secretStore());
         QVERIFY2(clientStore, "the client does not use the desktop's credential store");
         QVERIFY(QTest::qWaitFor([clientStore] { return clientStore->pendingJobs() == 0; }, kWaitMs));
-        KeychainSecretStore reader(QStringLiteral("NimbrelVPN"), {GlobalConfig::tokenKey});
+        KeychainSecretStore reader(QStringLiteral("NimbrelVPN"), {preference_key::token});
         QVERIFY(QTest::qWaitFor([&reader] { return reader.isLoaded(); }, kWaitMs));
         QVERIFY2(reader.isAvailable(), "the credential store could not be read");
-        const std::optional<QString> stored = reader.value(GlobalConfig::tokenKey);
+        const std::optional<QString> stored = reader.value(preference_key::token);
         if (expected)
             QVERIFY2(stored == expected, "the credential store does not hold the login token");
         else
@@ -199,10 +201,10 @@ private:
 
     // A login left from an earlier run, which the server no longer knows.
     void storeStaleToken() const {
-        KeychainSecretStore store(QStringLiteral("NimbrelVPN"), {GlobalConfig::tokenKey});
+        KeychainSecretStore store(QStringLiteral("NimbrelVPN"), {preference_key::token});
         QVERIFY(QTest::qWaitFor([&store] { return store.isLoaded(); }, kWaitMs));
         QVERIFY2(store.isAvailable(), "no usable credential store in this session");
-        store.setValue(GlobalConfig::tokenKey, m_staleToken);
+        store.setValue(preference_key::token, m_staleToken);
         QVERIFY(QTest::qWaitFor([&store] { return store.pendingJobs() == 0; }, kWaitMs));
     }
 
@@ -282,11 +284,11 @@ private slots:
                                                           m_serverData.path());
         startLineServer();
         QVERIFY(m_server->serve({QStringLiteral("--prices"), kPrices, QStringLiteral("--windows-version"),
-                                 GlobalConfig::appVersion}));
+                                 QString::fromUtf8(build_settings::appVersion)}));
         storeStaleToken();
 
         // Discovery tries the candidates in order; only the second one answers.
-        GlobalConfig::candidateUrls() =
+        AppServices::accountServer().candidates =
             QStringList{refusedUrl(), m_server->baseUrl(), refusedUrl(), refusedUrl(), refusedUrl()};
         m_launcher = RecordingUrlLauncher::install();
 #endif
@@ -328,7 +330,7 @@ private slots:
         screenshot(QStringLiteral("01-loading"));
 
         QVERIFY(settledOn(QStringLiteral("LoginPage")));
-        QCOMPARE(GlobalConfig::baseUrl, m_server->baseUrl() + QStringLiteral("/ssr"));
+        QCOMPARE(AppServices::accountServer().baseUrl, m_server->baseUrl() + QStringLiteral("/ssr"));
         QVERIFY(m_navigation->size() >= 2);
         QCOMPARE(m_navigation->at(0),
                  (QVariantList{QVariant::fromValue(Navigator::Operation::Replace), QStringLiteral("/home")}));
@@ -336,7 +338,7 @@ private slots:
         QCOMPARE(m_navigation->at(1), (QVariantList{QVariant::fromValue(Navigator::Operation::ResetTo),
                                                     QStringLiteral("/login")}));
         QCOMPARE(AppServices::navigator().stack(), QStringList{QStringLiteral("/login")});
-        QVERIFY2(!PreferenceStore::read(GlobalConfig::tokenKey), "the login token is still in use");
+        QVERIFY2(!PreferenceStore::read(preference_key::token), "the login token is still in use");
         expectKeychainToken(std::nullopt);
         screenshot(QStringLiteral("02-login-after-440"));
     }
@@ -362,7 +364,7 @@ private slots:
         QVERIFY(settledOn(QStringLiteral("HomePage")));
         QCOMPARE(AppServices::navigator().stack(), QStringList{QStringLiteral("/home")});
 
-        m_token = PreferenceStore::read(GlobalConfig::tokenKey).value_or(QString());
+        m_token = PreferenceStore::read(preference_key::token).value_or(QString());
         QVERIFY(!m_token.isEmpty());
         QVERIFY(m_token != m_staleToken);
         expectKeychainToken(m_token);
@@ -398,7 +400,7 @@ private slots:
         UiHarness::click(
             m_ui->findIn(inPage(QStringLiteral("serverRow%1").arg(row)), QStringLiteral("chooseButton")));
         QVERIFY(settledOn(QStringLiteral("HomePage")));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>(kLineId));
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLineId), std::optional<QString>(kLineId));
         screenshot(QStringLiteral("07-line-chosen"));
     }
 
@@ -507,10 +509,10 @@ private slots:
         UiHarness::click(m_ui->findIn(drawer, QStringLiteral("logoutEntry")));
         QVERIFY(settledOn(QStringLiteral("LoginPage")));
         QCOMPARE(AppServices::navigator().stack(), QStringList{QStringLiteral("/login")});
-        QVERIFY2(!PreferenceStore::read(GlobalConfig::tokenKey), "the login token is still in use");
+        QVERIFY2(!PreferenceStore::read(preference_key::token), "the login token is still in use");
         expectKeychainToken(std::nullopt);
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>(kLineId));
-        QVERIFY(PreferenceStore::read(GlobalConfig::selectedLineKey).has_value());
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLineId), std::optional<QString>(kLineId));
+        QVERIFY(PreferenceStore::read(preference_key::selectedLine).has_value());
         QVERIFY(!portAccepts(kCorePort));
         QCOMPARE(gsettingsGet("org.gnome.system.proxy", "mode"), QString("'none'"));
         screenshot(QStringLiteral("13-logged-out"));

@@ -1,5 +1,4 @@
 // test-needs: port10809 session
-#include "backend/global_config.h"
 #include "connection/connection.h"
 #include "connection/core_journal.h"
 #include "connection/proxy_journal.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "backend/global_config.h"
+#include "backend/account_server.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "backend/server_discovery.h"
 #include "shell/app_services.h"
@@ -46,11 +47,9 @@ public:
     // The settings back to their defaults, nothing found by discovery yet, no line chosen, no
     // proxy change recorded.
     void reset() {
-        // reset() takes the base URL from the candidates of the last case; pointAtServer() sets both.
-        GlobalConfig::reset();
-        discovery::serverFound = false;
-        for (const QString& key : {GlobalConfig::selectedLineKey, GlobalConfig::selectedLineIdKey,
-                                   GlobalConfig::selectedRegionKey})
+        AppServices::resetSettings();
+        for (const QString& key :
+             {preference_key::selectedLine, preference_key::selectedLineId, preference_key::selectedRegion})
             PreferenceStore::remove(key);
         m_proxy->calls.clear();
         pointAtServer();
@@ -82,16 +81,17 @@ public:
 
 private:
     void pointAtServer() {
+        AccountServer& server = AppServices::accountServer();
         if (m_reach == Reach::ByDiscovery) {
-            GlobalConfig::candidateUrls() = QStringList(5, m_root);
+            server.candidates = QStringList(5, m_root);
             // What a new start uses until discovery has found the server.
-            GlobalConfig::baseUrl = GlobalConfig::defaultBaseUrl();
+            server.baseUrl = server.defaultBaseUrl();
             return;
         }
-        discovery::probeConnectTimeoutMs = 200;
-        discovery::probeReceiveTimeoutMs = 200;
-        GlobalConfig::candidateUrls() = QStringList(5, refusedUrl());
-        GlobalConfig::baseUrl = clientBaseUrl();
+        server.probeLimits.connectTimeoutMs = 200;
+        server.probeLimits.receiveTimeoutMs = 200;
+        server.candidates = QStringList(5, refusedUrl());
+        server.baseUrl = clientBaseUrl();
     }
 
     QTemporaryDir m_config;

@@ -1,5 +1,6 @@
 #include "home/cached_picture.h"
 #include "home/picture_cache.h"
+#include "shell/app_services.h"
 #include "support/test_main.h"
 
 #include <QPainter>
@@ -50,7 +51,7 @@ private slots:
         QVERIFY(picture.save(m_picture));
     }
 
-    void init() { PictureCache::instance().clear(); }
+    void init() { AppServices::pictureCache().clear(); }
 
     void tintedImageDrawsTheTint() {
         Stage stage;
@@ -84,7 +85,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return map->image().cacheKey() == disconnected; }));
         map->setTint(m_shade);
         QVERIFY(QTest::qWaitFor([&] { return map->image().cacheKey() == connected; }));
-        QCOMPARE(PictureCache::instance().count(), 2);
+        QCOMPARE(AppServices::pictureCache().count(), 2);
     }
 
     // A bigger item gets pixels for its own size, not a stretched copy.

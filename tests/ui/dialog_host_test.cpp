@@ -1,4 +1,4 @@
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "shell/app_services.h"
 #include "shell/dialog_kit.h"
 #include "support/test_main.h"
@@ -14,7 +14,7 @@ class DialogHostTest : public QObject {
 private:
     // The window on the loading screen, with no server to talk to.
     static std::unique_ptr<UiHarness> quietWindow() {
-        GlobalConfig::candidateUrls() = QStringList(5, ClientTestEnvironment::refusedUrl());
+        AppServices::accountServer().candidates = QStringList(5, ClientTestEnvironment::refusedUrl());
         return std::make_unique<UiHarness>();
     }
 

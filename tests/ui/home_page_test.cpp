@@ -1,5 +1,5 @@
 // test-needs: port10809
-#include "backend/global_config.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "shell/app_services.h"
 #include "shell/constants.h"
@@ -85,7 +85,7 @@ private slots:
     void init() { QVERIFY(m_env.reset()); }
 
     void disconnectedLook() {
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "2");
+        PreferenceStore::write(preference_key::selectedLineId, "2");
         auto ui = m_env.openHome();
         QVERIFY(ui);
         const HomeLook look = lookOf(*ui);
@@ -136,7 +136,7 @@ private slots:
     }
 
     void connectedLookAndBack() {
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "2");
+        PreferenceStore::write(preference_key::selectedLineId, "2");
         auto ui = m_env.openHome();
         QVERIFY(ui);
         const qsizetype asked = m_env.server().requestsTo(HomeUiEnvironment::credentialsPath("2")).size();
@@ -187,7 +187,7 @@ private slots:
     }
 
     void aCoreEndingOnItsOwnShowsTheDisconnectedLook() {
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "2");
+        PreferenceStore::write(preference_key::selectedLineId, "2");
         auto ui = m_env.openHome();
         QVERIFY(ui);
         QVERIFY(HomeUiEnvironment::connect(*ui));
@@ -206,7 +206,7 @@ private slots:
     }
 
     void bottomTilesOpenTheLineList() {
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
+        PreferenceStore::write(preference_key::selectedLineId, "1");
         auto ui = m_env.openHome();
         QVERIFY(ui);
         UiHarness::click(ui->find("selectLocation"));
@@ -222,7 +222,7 @@ private slots:
     }
 
     void lineListRefusesWhileConnected() {
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
+        PreferenceStore::write(preference_key::selectedLineId, "1");
         auto ui = m_env.openHome();
         QVERIFY(ui);
         QVERIFY(HomeUiEnvironment::connect(*ui));
@@ -234,11 +234,11 @@ private slots:
         UiHarness::click(ui->findIn(ui->findIn(ui->currentPage(), "serverRow2"), "chooseButton"));
         QCOMPARE(toasts.shown(), QStringList{"error:当前正在加速中，请先关闭加速！"});
         QCOMPARE(ui->currentPage()->objectName(), QString("ServerListPage"));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("1"));
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLineId), std::optional<QString>("1"));
     }
 
     void cardTapWhileConnectedOnlyTellsToDisconnect() {
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
+        PreferenceStore::write(preference_key::selectedLineId, "1");
         auto ui = m_env.openHome();
         QVERIFY(ui);
         QVERIFY(HomeUiEnvironment::connect(*ui));
@@ -247,7 +247,7 @@ private slots:
             ToastRecorder toasts;
             UiHarness::click(ui->find(QStringLiteral("lineCard%1").arg(index)));
             QCOMPARE(toasts.shown(), QStringList{"info:请先断开VPN以后再切换节点！"});
-            QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("1"));
+            QCOMPARE(PreferenceStore::read(preference_key::selectedLineId), std::optional<QString>("1"));
             QCOMPARE(cardLook(*ui, 0).mark, QString("已连接"));
             QCOMPARE(cardLook(*ui, 2).mark, QString("连接"));
         }
@@ -259,14 +259,14 @@ private slots:
         ToastRecorder toasts;
         UiHarness::click(ui->find("lineCard2"));
         QCOMPARE(toasts.shown(), QStringList{"success:已为您切换至【韩国】线路"});
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("3"));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedRegionKey), std::optional<QString>("韩国-KR"));
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLineId), std::optional<QString>("3"));
+        QCOMPARE(PreferenceStore::read(preference_key::selectedRegion), std::optional<QString>("韩国-KR"));
         QCOMPARE(cardLook(*ui, 2).card, argb(0xFF9E9E9E));
         QCOMPARE(cardLook(*ui, 0).card, kDarkSurfaceColor());
     }
 
     void lineListChoiceMovesHighlightAndIsUsedByTheNextConnect() {
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
+        PreferenceStore::write(preference_key::selectedLineId, "1");
         auto ui = m_env.openHome();
         QVERIFY(ui);
         QCOMPARE(cardLook(*ui, 0).card, argb(0xFF9E9E9E));
@@ -279,7 +279,7 @@ private slots:
         UiHarness::click(ui->findIn(ui->findIn(ui->currentPage(), "serverRow2"), "chooseButton"));
         QVERIFY(ui->waitForPage("HomePage"));
         QCOMPARE(toasts.shown(), QStringList{"success:已为您切换至【韩国】加速节点"});
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("3"));
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLineId), std::optional<QString>("3"));
 
         // The panel follows through the event, without asking for the lines again (the line
         // list page asked once).

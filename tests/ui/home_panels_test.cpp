@@ -1,5 +1,8 @@
 // test-needs: port10809
+#include "backend/account_server.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
+#include "backend/provider_links.h"
 #include "shell/app_services.h"
 #include "shell/constants.h"
 #include "shell/navigator.h"
@@ -36,8 +39,8 @@ private slots:
     void initTestCase() { page_fixture::useAccountServer(m_client); }
 
     void init() {
-        GlobalConfig::reset();
-        GlobalConfig::baseUrl = m_client.clientBaseUrl();
+        AppServices::resetSettings();
+        AppServices::accountServer().baseUrl = m_client.clientBaseUrl();
         m_launcher = RecordingUrlLauncher::install();
     }
 
@@ -115,13 +118,13 @@ private slots:
         QVERIFY(ui.waitForPage("Resources"));
 
         // The website is read at the tap: the built-in one, then what a version answer set.
-        const QString builtIn = GlobalConfig::website;
+        const QString builtIn = AppServices::providerLinks().website;
         UiHarness::click(entries.at(1));
-        GlobalConfig::website = "https://from-version-answer.example/";
+        AppServices::providerLinks().website = "https://from-version-answer.example/";
         UiHarness::click(entries.at(1));
         UiHarness::click(entries.at(2));
-        QCOMPARE(m_launcher->opened,
-                 (QStringList{builtIn, "https://from-version-answer.example/", GlobalConfig::contact}));
+        QCOMPARE(m_launcher->opened, (QStringList{builtIn, "https://from-version-answer.example/",
+                                                  AppServices::providerLinks().contact}));
         delete menu;
     }
 
@@ -148,13 +151,13 @@ private slots:
         UiHarness ui;
         QQuickItem* menu =
             page_fixture::createItem(ui, "panels/MenuScreen.qml", {{"width", 320}, {"height", 820}});
-        PreferenceStore::write(GlobalConfig::tokenKey, "token-x");
+        PreferenceStore::write(preference_key::token, "token-x");
         connectWithoutCore(AppServices::connection());
         recording->calls.clear();
         AppServices::window().setPreventClose(true);
         LogCapture log;
         UiHarness::click(ui.find("logoutEntry"));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::nullopt);
+        QCOMPARE(PreferenceStore::read(preference_key::token), std::nullopt);
         QCOMPARE(AppServices::connection().isOn(), false);
         QVERIFY(!AppServices::window().isPreventClose());
         QCOMPARE(recording->calls, QStringList{"clear"});

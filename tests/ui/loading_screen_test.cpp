@@ -1,4 +1,5 @@
-#include "backend/global_config.h"
+#include "backend/account_server.h"
+#include "backend/provider_links.h"
 #include "backend/server_discovery.h"
 #include "shell/app_services.h"
 #include "shell/navigator.h"
@@ -15,7 +16,9 @@ class LoadingScreenTest : public QObject {
     Q_OBJECT
 
 private:
-    static void allCandidates(const QString& url) { GlobalConfig::candidateUrls() = QStringList(5, url); }
+    static void allCandidates(const QString& url) {
+        AppServices::accountServer().candidates = QStringList(5, url);
+    }
 
     static bool waitingViewShown(const UiHarness& ui) {
         return ui.findText("服务器线路配置中,请您等待...") && !ui.findText("重试");
@@ -23,9 +26,9 @@ private:
 
 private slots:
     void init() {
-        discovery::serverFound = false;
-        discovery::probeConnectTimeoutMs = 300;
-        discovery::probeReceiveTimeoutMs = 300;
+        AppServices::accountServer().found = false;
+        AppServices::accountServer().probeLimits.connectTimeoutMs = 300;
+        AppServices::accountServer().probeLimits.receiveTimeoutMs = 300;
     }
 
     void windowIsSetUp() {
@@ -55,7 +58,8 @@ private slots:
         ScriptedServer server;
         QVERIFY(server.listen());
         server.setJson("/ssr/app/version", R"({"statusCode":200,"statusText":"ok","data":{}})");
-        GlobalConfig::candidateUrls() = QStringList{refused, server.baseUrl(), refused, refused, refused};
+        AppServices::accountServer().candidates =
+            QStringList{refused, server.baseUrl(), refused, refused, refused};
         UiHarness::click(ui.findText("重试"));
         QVERIFY(waitingViewShown(ui));
         QVERIFY(ui.waitForPage("HomePage", 10000));
@@ -70,7 +74,7 @@ private slots:
         UiHarness ui;
         QVERIFY(QTest::qWaitFor([&] { return ui.findText("联系我们") != nullptr; }, 10000));
         UiHarness::click(ui.findText("联系我们"));
-        QCOMPARE(recording->opened, QStringList{GlobalConfig::contact});
+        QCOMPARE(recording->opened, QStringList{AppServices::providerLinks().contact});
         QVERIFY(ui.findText("无法连接服务器，请重试。"));
         AppServices::setUrlLauncher(std::make_unique<UrlLauncher>());
     }

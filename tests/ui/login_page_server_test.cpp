@@ -1,3 +1,4 @@
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "login/login_card_state.h"
 #include "login/login_page_logic.h"
@@ -128,7 +129,7 @@ private slots:
         UiHarness::click(ui.find("submitButton"));
         QTRY_COMPARE(card->noticeText(), QString("Account confirmed."));
         QVERIFY(ui.waitForPage("HomePage", 10000));
-        const std::optional<QString> token = PreferenceStore::read(GlobalConfig::tokenKey);
+        const std::optional<QString> token = PreferenceStore::read(preference_key::token);
         QVERIFY(token && !token->isEmpty());
     }
 
@@ -169,10 +170,10 @@ private slots:
 
         login(ui, card, "newcomer@qq.com", "pass1234");
         QCOMPARE(card->noticeText(), QString("账号或密码错误"));
-        PreferenceStore::remove(GlobalConfig::tokenKey);
+        PreferenceStore::remove(preference_key::token);
         login(ui, card, "newcomer@qq.com", "860273");
         QVERIFY(ui.waitForPage("HomePage", 10000));
-        QVERIFY(PreferenceStore::read(GlobalConfig::tokenKey).has_value());
+        QVERIFY(PreferenceStore::read(preference_key::token).has_value());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "login/login_card_state.h"
 #include "shell/app_services.h"
@@ -44,7 +45,7 @@ private:
 private slots:
     void initTestCase() { page_fixture::useAccountServer(m_client); }
 
-    void init() { PreferenceStore::remove(GlobalConfig::tokenKey); }
+    void init() { PreferenceStore::remove(preference_key::token); }
 
     void fourForms() {
         UiHarness ui;
@@ -126,7 +127,7 @@ private slots:
         UiHarness::click(ui.find("submitButton"));
         QVERIFY(ui.waitForPage("HomePage", 10000));
         QCOMPARE(AppServices::navigator().currentRoute(), QString("/home"));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>("tok-ui"));
+        QCOMPARE(PreferenceStore::read(preference_key::token), std::optional<QString>("tok-ui"));
         QTRY_VERIFY(!ui.find("LoginPage"));
     }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "backend/http_manager.h"
 #include "shell/app_services.h"
 #include "shell/navigator.h"
@@ -20,7 +20,7 @@ namespace page_fixture {
 // stays under the page a test opens. Call in initTestCase, before the first request of the process.
 inline void useAccountServer(ClientTestEnvironment& client, const QString& outsideRoot = {}) {
     QVERIFY(client.setUp(ClientTestEnvironment::Reach::Directly, outsideRoot));
-    QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
+    QCOMPARE(AppServices::http().baseUrl(), AppServices::accountServer().baseUrl);
 }
 
 // Waits until the page on top has this objectName and its transition is over.

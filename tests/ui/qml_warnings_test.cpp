@@ -1,4 +1,4 @@
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "shell/app_services.h"
 #include "shell/dialog_kit.h"
 #include "shell/toast.h"
@@ -87,7 +87,7 @@ private slots:
     void servicesGoingFirst() {
         QmlWarningCatcher catcher;
         {
-            GlobalConfig::candidateUrls() = QStringList(5, ClientTestEnvironment::refusedUrl());
+            AppServices::accountServer().candidates = QStringList(5, ClientTestEnvironment::refusedUrl());
             UiHarness ui;
             QVERIFY(ui.window());
             AppServices::toast().showLoading("加载中");

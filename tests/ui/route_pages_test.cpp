@@ -1,4 +1,4 @@
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "shell/app_services.h"
 #include "shell/navigator.h"
 #include "support/test_main.h"
@@ -56,10 +56,10 @@ private slots:
 
     void stepsAskedBeforeTheFirstFrameWaitForIt() {
         // No server: the loading screen stays and asks for nothing itself.
-        const QStringList candidates = GlobalConfig::candidateUrls();
-        GlobalConfig::candidateUrls() = QStringList(5, ClientTestEnvironment::refusedUrl());
+        const QStringList candidates = AppServices::accountServer().candidates;
+        AppServices::accountServer().candidates = QStringList(5, ClientTestEnvironment::refusedUrl());
         UiHarness ui;
-        GlobalConfig::candidateUrls() = candidates;
+        AppServices::accountServer().candidates = candidates;
         QVERIFY(!ui.window()->property("firstFrameShown").toBool());
         Navigator& navigator = AppServices::navigator();
         navigator.push("/answer");

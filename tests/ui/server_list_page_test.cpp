@@ -1,3 +1,4 @@
+#include "backend/preference_keys.h"
 #include "shell/app_services.h"
 #include "shell/navigator.h"
 #include "support/log_capture.h"
@@ -114,7 +115,7 @@ private slots:
         QMetaObject::invokeMethod(chip, "pressAndHold");
         QCOMPARE(log.lines(), QStringList({"稳", "稳"}));
         QCOMPARE(ui->currentPage()->objectName(), QString("ServerListPage"));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::nullopt);
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLineId), std::nullopt);
     }
 
     void malformedLineEndsTheLoading() {
@@ -136,8 +137,8 @@ private slots:
         QVERIFY(log.contains("select node: hk.example"));
         QVERIFY(ui->waitForPage("HomePage"));
         QCOMPARE(AppServices::navigator().stack(), QStringList{"/home"});
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineKey), std::optional<QString>("hk.example"));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedRegionKey), std::optional<QString>("香港-HK"));
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLine), std::optional<QString>("hk.example"));
+        QCOMPARE(PreferenceStore::read(preference_key::selectedRegion), std::optional<QString>("香港-HK"));
     }
 };
 

@@ -1,5 +1,6 @@
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "backend/server_discovery.h"
+#include "shell/app_services.h"
 #include "support/test_main.h"
 #include "support/ui_harness.h"
 
@@ -22,9 +23,9 @@ class SoftwareEffectsTest : public QObject {
 private slots:
     void initTestCase() {
         QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
-        discovery::serverFound = false;
-        discovery::probeConnectTimeoutMs = 300;
-        discovery::probeReceiveTimeoutMs = 300;
+        AppServices::accountServer().found = false;
+        AppServices::accountServer().probeLimits.connectTimeoutMs = 300;
+        AppServices::accountServer().probeLimits.receiveTimeoutMs = 300;
     }
 
     void raisedButtonHasItsFaceAndShadow() {
@@ -32,7 +33,7 @@ private slots:
         QVERIFY(refusing.listen(QHostAddress::LocalHost, 0));
         const QString refused = QStringLiteral("http://127.0.0.1:%1").arg(refusing.serverPort());
         refusing.close();
-        GlobalConfig::candidateUrls() = QStringList(5, refused);
+        AppServices::accountServer().candidates = QStringList(5, refused);
         UiHarness ui;
         QVERIFY(QTest::qWaitFor([&] { return ui.findText("联系我们") != nullptr; }, 10000));
         // The button's face is its background, whatever the size of the label's font.

@@ -1,5 +1,6 @@
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "backend/http_manager.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "build_settings.h"
 #include "shell/app_services.h"
@@ -72,11 +73,11 @@ private slots:
     }
 
     void init() {
-        GlobalConfig::reset();
-        GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
+        AppServices::resetSettings();
+        AppServices::accountServer().baseUrl = m_server.baseUrl() + "/ssr";
         AppServices::resetUi();
         AppServices::setSecretStore(std::make_unique<MemorySecretStore>());
-        PreferenceStore::write(GlobalConfig::tokenKey, kEarlierToken);
+        PreferenceStore::write(preference_key::token, kEarlierToken);
         AppServices::window().setPreventClose(true);
     }
 
@@ -162,7 +163,7 @@ private slots:
         const std::optional<AccountResult> outcome = run(manager, operation);
         QVERIFY(outcome);
         QCOMPARE(describe(*outcome), result);
-        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>(tokenAfter));
+        QCOMPARE(PreferenceStore::read(preference_key::token), std::optional<QString>(tokenAfter));
         // Account requests never run the expired-login steps.
         QVERIFY(AppServices::window().isPreventClose());
         QCOMPARE(AppServices::navigator().currentRoute(), Navigator::kStartRoute);
@@ -181,7 +182,8 @@ private slots:
         if (kind == "refused") {
             QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-            GlobalConfig::baseUrl = QStringLiteral("http://127.0.0.1:%1/ssr").arg(probe.serverPort());
+            AppServices::accountServer().baseUrl =
+                QStringLiteral("http://127.0.0.1:%1/ssr").arg(probe.serverPort());
         } else {
             ScriptedServer::Reply reply;
             reply.hang = true;
@@ -196,7 +198,7 @@ private slots:
         QVERIFY(!result->succeeded());
         if (!errorText.isEmpty())
             QCOMPARE(*result->error, errorText);
-        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>(kEarlierToken));
+        QCOMPARE(PreferenceStore::read(preference_key::token), std::optional<QString>(kEarlierToken));
     }
 
     void nextRequestCarriesTheNewToken() {
@@ -206,8 +208,8 @@ private slots:
         bool done = false;
         // The next request starts inside the login's completion, without waiting for any write.
         manager.login(nullptr, "user@qq.com", "pw", [&](const AccountResult&) {
-            HttpManager::getInstance().get(nullptr, "/ssr-user/dueDate", {},
-                                           [&](const QJsonObject&) { done = true; }, {});
+            AppServices::http().get(nullptr, "/ssr-user/dueDate", {},
+                                    [&](const QJsonObject&) { done = true; }, {});
         });
         QVERIFY(QTest::qWaitFor([&] { return done; }, kWaitMs));
         QCOMPARE(m_server.requestsTo("/ssr/ssr-user/dueDate").last().headers.value("token"),

@@ -1,7 +1,9 @@
 // test-needs: port10809
+#include "backend/preference_keys.h"
 #include "connection/core_process.h"
 #include "home/home_page_state.h"
 #include "line_user_id.h"
+#include "shell/app_services.h"
 #include "shell/toast.h"
 #include "support/log_capture.h"
 #include "support/standing_core.h"
@@ -89,7 +91,7 @@ private slots:
         m_state->pressPowerButton();
         QCOMPARE(toasts.shown(), QStringList{"error:请先选择加速线路！"});
         // A later request would show up behind this marker one.
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
+        PreferenceStore::write(preference_key::selectedLineId, "7");
         m_fixture.setEnvelope(kInfoPath, QJsonObject{});
         m_state->pressPowerButton();
         QTRY_COMPARE(m_fixture.server().requests().size(), requests + 1);
@@ -99,7 +101,7 @@ private slots:
     }
 
     void anEmptyStoredLineStillAsks() {
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, QString());
+        PreferenceStore::write(preference_key::selectedLineId, QString());
         m_fixture.setEnvelope("/ssr/ssr-line/v2rayWinInfo/", QJsonObject{});
         LogCapture log;
         const qsizetype before = m_fixture.server().requestsTo("/ssr/ssr-line/v2rayWinInfo/").size();
@@ -147,7 +149,7 @@ private slots:
         QFETCH(int, statusCode);
         QFETCH(QString, toast);
         m_fixture.installCore("exit 0");
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
+        PreferenceStore::write(preference_key::selectedLineId, "7");
         QJsonObject envelope{{"statusCode", statusCode}, {"statusText", "ok"}, {"data", data}};
         m_fixture.server().setJson(kInfoPath, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
         ToastRecorder toasts;
@@ -171,7 +173,7 @@ private slots:
 
     void aGoodReplyConnectsInTheGivenOrder() {
         m_fixture.installStandingCore();
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
+        PreferenceStore::write(preference_key::selectedLineId, "7");
         m_fixture.setEnvelope(kInfoPath, credentials());
         LogCapture log;
         // What had already happened when isOn changed: the flag, but not yet the file, proxy or core.
@@ -222,7 +224,7 @@ private slots:
 
     void aReplyWithoutTemplateConnectsWithoutWriting() {
         m_fixture.installStandingCore();
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
+        PreferenceStore::write(preference_key::selectedLineId, "7");
         QJsonObject data = credentials(QJsonValue::Undefined);
         data.insert("ip", QJsonValue::Null);
         m_fixture.setEnvelope(kInfoPath, data);
@@ -236,7 +238,7 @@ private slots:
 
     void disconnectingFlipsBothFlagsAtOnce() {
         m_fixture.installStandingCore();
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
+        PreferenceStore::write(preference_key::selectedLineId, "7");
         m_fixture.setEnvelope(kInfoPath, credentials());
         LogCapture log;
         connectAndWaitForCore(log);
@@ -310,7 +312,7 @@ private slots:
         if (!executable)
             QVERIFY(QFile::setPermissions(m_fixture.basePath("connect/ray"),
                                           QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
+        PreferenceStore::write(preference_key::selectedLineId, "7");
         m_fixture.setEnvelope(kInfoPath, credentials());
         LogCapture log;
         ToastRecorder toasts;
@@ -326,7 +328,7 @@ private slots:
     // Ending the core on purpose is no loss: the disconnect ends it, the reconnect starts a new one.
     void aCoreEndedOnPurposeLeavesThePageAlone() {
         m_fixture.installStandingCore();
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
+        PreferenceStore::write(preference_key::selectedLineId, "7");
         m_fixture.setEnvelope(kInfoPath, credentials());
         LogCapture log;
         ToastRecorder toasts;
@@ -352,7 +354,7 @@ private slots:
     // one core runs in the end.
     void eachPressWhileOffRunsItsOwnRoadAndOneCoreRemains() {
         m_fixture.installStandingCore();
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
+        PreferenceStore::write(preference_key::selectedLineId, "7");
         ScriptedServer::Reply slow;
         slow.delayMs = 200;
         slow.body =
@@ -375,7 +377,7 @@ private slots:
 
     void aReplyAfterThePageIsGoneIsDropped() {
         m_fixture.installCore("exit 0");
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
+        PreferenceStore::write(preference_key::selectedLineId, "7");
         ScriptedServer::Reply slow;
         slow.delayMs = 200;
         slow.body =

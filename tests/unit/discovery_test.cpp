@@ -1,4 +1,4 @@
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "backend/server_discovery.h"
 #include "shell/app_services.h"
 #include "support/hanging_listener.h"
@@ -62,7 +62,7 @@ private:
             m_candidates.push_back(std::make_unique<Candidate>(behaviour));
             urls.append(m_candidates.back()->url());
         }
-        GlobalConfig::candidateUrls() = urls;
+        AppServices::accountServer().candidates = urls;
     }
 
     static bool runPing() {
@@ -74,10 +74,10 @@ private:
 
 private slots:
     void init() {
-        discovery::serverFound = false;
-        discovery::probeConnectTimeoutMs = 300;
-        discovery::probeReceiveTimeoutMs = 300;
-        GlobalConfig::baseUrl = QStringLiteral("http://default.invalid/ssr");
+        AppServices::accountServer().found = false;
+        AppServices::accountServer().probeLimits.connectTimeoutMs = 300;
+        AppServices::accountServer().probeLimits.receiveTimeoutMs = 300;
+        AppServices::accountServer().baseUrl = QStringLiteral("http://default.invalid/ssr");
     }
 
     void probesInOrder_data() {
@@ -116,13 +116,13 @@ private slots:
         for (int i = 1; i <= toasts; ++i)
             expectedToasts.append(QStringLiteral("success:连接地址%1").arg(i));
         QCOMPARE(recorder.shown(), expectedToasts);
-        QCOMPARE(discovery::serverFound, chosen >= 0);
+        QCOMPARE(AppServices::accountServer().found, chosen >= 0);
         if (chosen >= 0) {
-            QCOMPARE(GlobalConfig::baseUrl, m_candidates[size_t(chosen)]->url() + "/ssr");
+            QCOMPARE(AppServices::accountServer().baseUrl, m_candidates[size_t(chosen)]->url() + "/ssr");
             for (size_t i = size_t(chosen) + 1; i < m_candidates.size(); ++i)
                 QVERIFY2(m_candidates[i]->requestCount() <= 0, "a later candidate was contacted");
         } else {
-            QCOMPARE(GlobalConfig::baseUrl, QString("http://default.invalid/ssr"));
+            QCOMPARE(AppServices::accountServer().baseUrl, QString("http://default.invalid/ssr"));
         }
         QVERIFY2(log.contains(expectedLog), qPrintable(log.lines().join('\n')));
         QCOMPARE(log.lines().first(),

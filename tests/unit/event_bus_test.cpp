@@ -1,6 +1,6 @@
-#include "backend/global_config.h"
 #include "lines/event_bus.h"
 #include "lines/line_select_event.h"
+#include "shell/app_services.h"
 
 #include <QObject>
 #include <QStringList>
@@ -115,7 +115,7 @@ private slots:
     }
 
     void firingWithoutSubscribersDoesNothing() {
-        EventBus& bus = GlobalConfig::eventBus();
+        EventBus& bus = AppServices::eventBus();
         bus.fire(LineSelectEvent{});
         // Nothing is kept for a subscriber that comes afterwards: it sees only the next fire.
         QObject owner;

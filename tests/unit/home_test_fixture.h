@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "backend/http_manager.h"
 #include "connection/connection.h"
 #include "connection/proxy_journal.h"
@@ -38,7 +38,7 @@ public:
     void setUpOnce() {
         QVERIFY(m_portLock.isHeld());
         QVERIFY(m_client.setUp(ClientTestEnvironment::Reach::Directly));
-        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
+        QCOMPARE(AppServices::http().baseUrl(), AppServices::accountServer().baseUrl);
     }
 
     // Before each case: fresh UI services, flags, base directory and fakes.

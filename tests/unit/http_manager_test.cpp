@@ -1,5 +1,6 @@
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "backend/http_manager.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "build_settings.h"
 #include "shell/app_services.h"
@@ -48,7 +49,7 @@ public:
     FailureCallback failure() {
         return [this](const std::optional<QJsonObject>& map) {
             m_deliveries.append({false, map});
-            m_seen.append({PreferenceStore::read(GlobalConfig::tokenKey).has_value(),
+            m_seen.append({PreferenceStore::read(preference_key::token).has_value(),
                            AppServices::window().isPreventClose(), AppServices::navigator().currentRoute()});
         };
     }
@@ -132,8 +133,8 @@ private slots:
     }
 
     void init() {
-        GlobalConfig::reset();
-        GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
+        AppServices::resetSettings();
+        AppServices::accountServer().baseUrl = m_server.baseUrl() + "/ssr";
         AppServices::resetUi();
         useFreshSecretStore();
     }
@@ -230,13 +231,14 @@ private slots:
         server.setReply("/ssr/probe", reply);
         server.setJson("/ssr/elsewhere", R"({"statusCode":200})");
         if (behaviour == "refused") {
-            GlobalConfig::baseUrl = QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
+            AppServices::accountServer().baseUrl =
+                QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
         } else if (behaviour == "hang-connect") {
             hanging = std::make_unique<HangingListener>();
             QVERIFY(hanging->isReady());
-            GlobalConfig::baseUrl = hanging->baseUrl() + "/ssr";
+            AppServices::accountServer().baseUrl = hanging->baseUrl() + "/ssr";
         } else {
-            GlobalConfig::baseUrl = server.baseUrl() + "/ssr";
+            AppServices::accountServer().baseUrl = server.baseUrl() + "/ssr";
         }
         HttpManager manager;
         // Only the time-out under test is short, so a busy machine cannot fire the other one.
@@ -244,7 +246,7 @@ private slots:
             manager.setConnectTimeoutMs(500);
         if (behaviour == "hang-receive")
             manager.setReceiveTimeoutMs(500);
-        PreferenceStore::write(GlobalConfig::tokenKey, kToken);
+        PreferenceStore::write(preference_key::token, kToken);
         AppServices::window().setPreventClose(true);
         LogCapture log;
         Recorder recorder;
@@ -270,11 +272,11 @@ private slots:
             QVERIFY(seen.tokenPresent);
             QVERIFY(seen.preventClose);
             QCOMPARE(seen.route, Navigator::kStartRoute);
-            QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::nullopt);
+            QCOMPARE(PreferenceStore::read(preference_key::token), std::nullopt);
             QVERIFY(!AppServices::window().isPreventClose());
             QCOMPARE(AppServices::navigator().stack(), QStringList{"/login"});
         } else {
-            QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>(kToken));
+            QCOMPARE(PreferenceStore::read(preference_key::token), std::optional<QString>(kToken));
             QVERIFY(AppServices::window().isPreventClose());
             QCOMPARE(AppServices::navigator().stack(), QStringList{Navigator::kStartRoute});
         }
@@ -320,15 +322,15 @@ private slots:
         QVERIFY(first.headers.contains("token"));
         QCOMPARE(tokenSent(m_server, "/ssr/h"), QByteArray());
 
-        PreferenceStore::write(GlobalConfig::tokenKey, "Abc.def-123");
+        PreferenceStore::write(preference_key::token, "Abc.def-123");
         request("/h");
         QCOMPARE(tokenSent(m_server, "/ssr/h"), QByteArray("Abc.def-123"));
 
-        PreferenceStore::remove(GlobalConfig::tokenKey);
+        PreferenceStore::remove(preference_key::token);
         request("/h");
         QCOMPARE(tokenSent(m_server, "/ssr/h"), QByteArray());
 
-        PreferenceStore::write(GlobalConfig::tokenKey, "second");
+        PreferenceStore::write(preference_key::token, "second");
         request("/expire");
         QCOMPARE(tokenSent(m_server, "/ssr/expire"), QByteArray("second"));
         request("/h");
@@ -369,7 +371,7 @@ private slots:
         other.setJson("/ssr/base", R"({"statusCode":200})");
         HttpManager manager;
         QCOMPARE(manager.baseUrl(), m_server.baseUrl() + "/ssr");
-        GlobalConfig::baseUrl = other.baseUrl() + "/ssr";
+        AppServices::accountServer().baseUrl = other.baseUrl() + "/ssr";
         bool done = false;
         manager.get(nullptr, "/base", {}, [&](const QJsonObject&) { done = true; }, {});
         QVERIFY(QTest::qWaitFor([&] { return done; }, kWaitMs));
@@ -380,8 +382,8 @@ private slots:
     }
 
     void sharedInstance() {
-        HttpManager& shared = HttpManager::getInstance();
-        QCOMPARE(&HttpManager::getInstance(), &shared);
+        HttpManager& shared = AppServices::http();
+        QCOMPARE(&AppServices::http(), &shared);
         HttpManager fresh;
         QVERIFY(&fresh != &shared);
     }
@@ -399,7 +401,8 @@ private slots:
         QFETCH(bool, refused);
         m_server.setJson("/ssr/r", R"({"statusCode":500})");
         if (refused)
-            GlobalConfig::baseUrl = QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
+            AppServices::accountServer().baseUrl =
+                QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
         HttpManager manager;
         Recorder recorder;
         manager.get(nullptr, path, {}, recorder.success(), recorder.failure());
@@ -414,7 +417,7 @@ private slots:
         bool done = false;
         manager.get(nullptr, "/w", {}, [&](const QJsonObject&) { done = true; }, {});
         QVERIFY(!done);
-        m_store->finishLoading({{GlobalConfig::tokenKey, "kept-from-last-run"}});
+        m_store->finishLoading({{preference_key::token, "kept-from-last-run"}});
         QVERIFY(QTest::qWaitFor([&] { return done; }, kWaitMs));
         QCOMPARE(tokenSent(m_server, "/ssr/w"), QByteArray("kept-from-last-run"));
     }
@@ -439,7 +442,7 @@ private slots:
         reply.body = R"({"statusCode":440,"statusText":"x"})";
         reply.delayMs = 50;
         m_server.setReply("/ssr/late", reply);
-        PreferenceStore::write(GlobalConfig::tokenKey, kToken);
+        PreferenceStore::write(preference_key::token, kToken);
         HttpManager manager;
         LogCapture log;
         auto page = std::make_unique<QObject>();
@@ -450,7 +453,7 @@ private slots:
                                 kWaitMs));
         QVERIFY(!page);
         QVERIFY(recorder.deliveries().isEmpty());
-        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>(kToken));
+        QCOMPARE(PreferenceStore::read(preference_key::token), std::optional<QString>(kToken));
         QCOMPARE(AppServices::navigator().currentRoute(), Navigator::kStartRoute);
     }
 
@@ -481,7 +484,7 @@ private slots:
 
     void logLines() {
         QFETCH(bool, debug);
-        GlobalConfig::isDebug = debug;
+        AppServices::accountServer().logRequestDetails = debug;
         m_server.setJson("/ssr/log", R"({"statusCode":200,"statusText":"ok","data":"payload-not-logged"})");
         HttpManager manager;
         LogCapture log;
@@ -501,7 +504,7 @@ private slots:
 
         log.clear();
         done = false;
-        GlobalConfig::baseUrl = QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
+        AppServices::accountServer().baseUrl = QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
         HttpManager unreachable;
         unreachable.get(nullptr, "/log", {}, {}, [&](const std::optional<QJsonObject>&) { done = true; });
         QVERIFY(QTest::qWaitFor([&] { return done; }, kWaitMs));

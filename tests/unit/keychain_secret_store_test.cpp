@@ -1,6 +1,7 @@
 // test-needs: session
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "backend/http_manager.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "platform/keychain_secret_store.h"
 #include "shell/app_services.h"
@@ -38,8 +39,8 @@ bool waitJobs(const KeychainSecretStore& store) {
 // Child "login": stores a token and a chosen line as the login and line pages do, then ends once
 // the credential store has the token.
 int childLogin(const QString& token, const QString& lineId) {
-    PreferenceStore::write(GlobalConfig::tokenKey, token);
-    PreferenceStore::write(GlobalConfig::selectedLineIdKey, lineId);
+    PreferenceStore::write(preference_key::token, token);
+    PreferenceStore::write(preference_key::selectedLineId, lineId);
     auto* store = dynamic_cast<KeychainSecretStore*>(&AppServices::secretStore());
     if (!store)
         return 3;
@@ -53,11 +54,11 @@ int childLogin(const QString& token, const QString& lineId) {
 
 // Child "request": a fresh start that sends one request at once; the token must already be on it.
 int childRequest(const QString& baseUrl, const QString& lineId) {
-    GlobalConfig::baseUrl = baseUrl + QStringLiteral("/ssr");
-    HttpManager::getInstance().get(
+    AppServices::accountServer().baseUrl = baseUrl + QStringLiteral("/ssr");
+    AppServices::http().get(
         nullptr, QStringLiteral("/ssr-user/dueDate"), {},
         [lineId](const QJsonObject&) {
-            QCoreApplication::exit(PreferenceStore::read(GlobalConfig::selectedLineIdKey) == lineId ? 0 : 4);
+            QCoreApplication::exit(PreferenceStore::read(preference_key::selectedLineId) == lineId ? 0 : 4);
         },
         [](const std::optional<QJsonObject>&) { QCoreApplication::exit(5); });
     return QCoreApplication::exec();

@@ -1,4 +1,4 @@
-#include "backend/global_config.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "lines/line_record.h"
 #include "lines/line_selection.h"
@@ -166,19 +166,19 @@ private slots:
 
     void storesTheSelection() {
         storeLineSelection("hk.line.example", "7", "香港-HK");
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineKey),
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLine),
                  std::optional<QString>("hk.line.example"));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("7"));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedRegionKey), std::optional<QString>("香港-HK"));
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLineId), std::optional<QString>("7"));
+        QCOMPARE(PreferenceStore::read(preference_key::selectedRegion), std::optional<QString>("香港-HK"));
 
         const auto entity = LineRecord::fromLine(lineObject(R"({"id":42,"lineName":"日本","lineRegion":"JP",
             "ssrAddress":"jp.line.example","tags":""})"));
         QVERIFY(entity);
         storeLineSelection(*entity);
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineKey),
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLine),
                  std::optional<QString>("jp.line.example"));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("42"));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedRegionKey), std::optional<QString>("日本-JP"));
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLineId), std::optional<QString>("42"));
+        QCOMPARE(PreferenceStore::read(preference_key::selectedRegion), std::optional<QString>("日本-JP"));
     }
 };
 

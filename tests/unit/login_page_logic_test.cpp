@@ -1,5 +1,5 @@
-#include "backend/global_config.h"
 #include "backend/http_manager.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "login/login_page_logic.h"
 #include "platform/device_id.h"
@@ -61,7 +61,7 @@ private slots:
 
     void init() {
         AppServices::resetUi();
-        PreferenceStore::remove(GlobalConfig::tokenKey);
+        PreferenceStore::remove(preference_key::token);
         m_page = std::make_unique<LoginPageLogic>();
         m_card = m_page->card();
         m_card->setNoticeDisplayMs(60000);
@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(bodyOf(sent("login").last()),
                  (QJsonObject{{"email", "user@qq.com"}, {"passWord", "secret-pw"}}));
         QVERIFY(m_card->isExiting());
-        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>("token-abc"));
+        QCOMPARE(PreferenceStore::read(preference_key::token), std::optional<QString>("token-abc"));
 
         QCOMPARE(AppServices::navigator().currentRoute(), Navigator::kStartRoute);
         m_card->exitAnimationFinished();
@@ -124,14 +124,14 @@ private slots:
 
     void loginRefusedShowsTheServersMessage() {
         m_client.server().setJson("/ssr/ssr-user/login", envelope(500, "账号或密码错误"));
-        PreferenceStore::write(GlobalConfig::tokenKey, "earlier");
+        PreferenceStore::write(preference_key::token, "earlier");
         fill("user@qq.com", "wrong-pw");
         submit();
         QCOMPARE(m_card->noticeTitle(), QString("Error"));
         QCOMPARE(m_card->noticeText(), QString("账号或密码错误"));
         QCOMPARE(m_card->form(), Form::Login);
         QVERIFY(!m_card->isExiting());
-        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>("earlier"));
+        QCOMPARE(PreferenceStore::read(preference_key::token), std::optional<QString>("earlier"));
     }
 
     void noReplyEndsTheBusyStateWithAReadableMessage_data() {
@@ -203,7 +203,7 @@ private slots:
                                                                {"deviceId", deviceIdentifier()},
                                                                {"randomCode", "654321"}}));
         QCOMPARE(m_card->noticeText(), QString("Account confirmed."));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>("token-new"));
+        QCOMPARE(PreferenceStore::read(preference_key::token), std::optional<QString>("token-new"));
         m_card->exitAnimationFinished();
         QCOMPARE(AppServices::navigator().currentRoute(), QString("/home"));
 

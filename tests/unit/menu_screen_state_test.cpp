@@ -1,6 +1,7 @@
 // test-needs: port10809
-#include "backend/global_config.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
+#include "backend/provider_links.h"
 #include "build_settings.h"
 #include "panels/menu_screen_state.h"
 #include "shell/app_paths.h"
@@ -28,7 +29,7 @@ private:
 private slots:
     void init() {
         AppServices::resetUi();
-        GlobalConfig::reset();
+        AppServices::resetSettings();
         m_launcher = RecordingUrlLauncher::install();
     }
 
@@ -81,9 +82,9 @@ private slots:
 
     void websiteIsReadAtTheTap() {
         MenuScreenState menu;
-        const QString builtIn = GlobalConfig::website;
+        const QString builtIn = AppServices::providerLinks().website;
         menu.open(int(MenuScreenState::Entry::Website));
-        GlobalConfig::website = "https://server-said.example/";
+        AppServices::providerLinks().website = "https://server-said.example/";
         menu.open(int(MenuScreenState::Entry::Website));
         QCOMPARE(m_launcher->opened, (QStringList{builtIn, "https://server-said.example/"}));
     }
@@ -101,13 +102,13 @@ private slots:
         proxy->onClear = [&snapshots] {
             snapshots.append(QStringLiteral("connected=%1 token=%2 preventClose=%3 route=%4")
                                  .arg(AppServices::connection().isOn())
-                                 .arg(PreferenceStore::read(GlobalConfig::tokenKey).value_or("none"))
+                                 .arg(PreferenceStore::read(preference_key::token).value_or("none"))
                                  .arg(AppServices::window().isPreventClose())
                                  .arg(AppServices::navigator().currentRoute()));
         };
         AppServices::setSystemProxy(std::move(proxy));
-        PreferenceStore::write(GlobalConfig::tokenKey, "token-1");
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
+        PreferenceStore::write(preference_key::token, "token-1");
+        PreferenceStore::write(preference_key::selectedLineId, "7");
         Connection connection;
         AppServices::setConnection(&connection);
         connectWithoutCore(connection);
@@ -119,15 +120,15 @@ private slots:
         MenuScreenState menu;
         menu.logout();
         QCOMPARE(connection.isOn(), false);
-        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::nullopt);
+        QCOMPARE(PreferenceStore::read(preference_key::token), std::nullopt);
         QVERIFY(log.lines().contains("退出中..."));
         // Connection and token go first; prevent-close and the page change come after the proxy.
         QCOMPARE(snapshots, QStringList{"connected=0 token=none preventClose=1 route=/pay"});
         QVERIFY(!AppServices::window().isPreventClose());
         QCOMPARE(AppServices::navigator().stack(), QStringList{"/login"});
         // The line selection stays for the next login.
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("7"));
-        PreferenceStore::remove(GlobalConfig::selectedLineIdKey);
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLineId), std::optional<QString>("7"));
+        PreferenceStore::remove(preference_key::selectedLineId);
         AppPaths::setBaseDirectory(QString());
     }
 

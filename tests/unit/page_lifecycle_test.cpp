@@ -1,7 +1,10 @@
 // test-needs: port10809
+#include "backend/preference_keys.h"
+#include "backend/provider_links.h"
 #include "build_settings.h"
 #include "home/home_page_state.h"
 #include "platform/tray.h"
+#include "shell/app_services.h"
 #include "shell/dialog_kit.h"
 #include "shell/toast.h"
 #include "shell/window_control.h"
@@ -47,7 +50,7 @@ private:
     // Connected through the real road with a stand-in core that does not listen.
     void connectThroughRoad(LogCapture& log) {
         m_fixture.installStandingCore();
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
+        PreferenceStore::write(preference_key::selectedLineId, "7");
         m_fixture.setEnvelope(kInfoPath, QJsonObject{{"userId", "b-a"}, {"data", "{\"id\":\"tmpUserId\"}"}});
         m_state->pressPowerButton();
         QTRY_VERIFY(m_state->isOn());
@@ -317,8 +320,8 @@ private slots:
         QCOMPARE(toasts.shown(), QStringList{"loading:正在检查版本信息..."});
         QTRY_VERIFY(log.contains(QStringLiteral("版本信息：")));
         QVERIFY(!AppServices::toast().isVisible());
-        QCOMPARE(GlobalConfig::website, website);
-        QCOMPARE(GlobalConfig::contact, contact);
+        QCOMPARE(AppServices::providerLinks().website, website);
+        QCOMPARE(AppServices::providerLinks().contact, contact);
         DialogKit& kit = AppServices::dialogs();
         QCOMPARE(kit.isVisible(), dialog);
         if (!dialog)

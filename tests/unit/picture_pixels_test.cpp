@@ -1,5 +1,6 @@
 #include "home/picture_cache.h"
 #include "home/picture_pixels.h"
+#include "shell/app_services.h"
 
 #include <QFile>
 #include <QPainter>
@@ -50,7 +51,7 @@ private slots:
         notAPicture.write("not a picture at all");
     }
 
-    void init() { PictureCache::instance().clear(); }
+    void init() { AppServices::pictureCache().clear(); }
 
     // The two tints the home page uses, and the edge cases of alpha.
     void tintTakesColourKeepsAlpha_data() {
@@ -129,10 +130,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QSize, size);
         QVERIFY(picture_pixels::loadPicture(m_dir.filePath(name), size).isNull());
-        QVERIFY(PictureCache::instance()
+        QVERIFY(AppServices::pictureCache()
                     .picture(m_dir.filePath(name), PictureCache::Shape::Tinted, Qt::black, size)
                     .isNull());
-        QCOMPARE(PictureCache::instance().count(), 0);
+        QCOMPARE(AppServices::pictureCache().count(), 0);
         if (name != "halves.png")
             QVERIFY(!picture_pixels::pictureSize(m_dir.filePath(name)).isValid());
     }
@@ -140,7 +141,7 @@ private slots:
     // A key is (file, shape, tint, size): the same key gives the very same pixels back; any other
     // part makes new ones. A circle has no tint, so its tint does not matter.
     void cacheKeepsEachVariantOnce() {
-        PictureCache& cache = PictureCache::instance();
+        PictureCache& cache = AppServices::pictureCache();
         using Shape = PictureCache::Shape;
         const QColor dark = QColor::fromRgba(0xFF373737);
         const QColor shade = QColor::fromRgba(0x15000000);
@@ -162,7 +163,7 @@ private slots:
     // Beyond its budget the cache lets the oldest go; a picture larger than the budget is still
     // made, just not kept.
     void cacheStaysWithinBudget() {
-        PictureCache& cache = PictureCache::instance();
+        PictureCache& cache = AppServices::pictureCache();
         const QSize large(1100, 1000); // about 4.2 MiB at 4 bytes a pixel
         QVERIFY(large.width() * large.height() * 4 > PictureCache::kBudgetBytes);
         QCOMPARE(cache.picture(m_picture, PictureCache::Shape::Tinted, Qt::black, large).size(), large);

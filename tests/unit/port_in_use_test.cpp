@@ -1,4 +1,5 @@
 // test-needs: port10809
+#include "backend/preference_keys.h"
 #include "connection/proxy_journal.h"
 #include "home/home_page_state.h"
 #include "platform/core_platform.h"
@@ -47,7 +48,7 @@ private slots:
     void init() {
         m_fixture.setUp();
         proxy_journal::remove();
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
+        PreferenceStore::write(preference_key::selectedLineId, "7");
     }
 
     void aListenerInThisProcessIsAnotherProgram() {

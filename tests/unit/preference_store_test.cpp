@@ -1,4 +1,4 @@
-#include "backend/global_config.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "platform/secret_store.h"
 #include "shell/app_services.h"
@@ -39,10 +39,10 @@ private slots:
 
     void valuesAreVisibleAtOnce_data() {
         QTest::addColumn<QString>("key");
-        QTest::newRow("defLine") << GlobalConfig::selectedLineKey;
-        QTest::newRow("defLineId") << GlobalConfig::selectedLineIdKey;
-        QTest::newRow("defRegion") << GlobalConfig::selectedRegionKey;
-        QTest::newRow("token") << GlobalConfig::tokenKey;
+        QTest::newRow("defLine") << preference_key::selectedLine;
+        QTest::newRow("defLineId") << preference_key::selectedLineId;
+        QTest::newRow("defRegion") << preference_key::selectedRegion;
+        QTest::newRow("token") << preference_key::token;
     }
 
     void valuesAreVisibleAtOnce() {
@@ -60,32 +60,32 @@ private slots:
     }
 
     void preferencesReachTheFile() {
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "17");
-        PreferenceStore::write(GlobalConfig::selectedRegionKey, "HK-1");
+        PreferenceStore::write(preference_key::selectedLineId, "17");
+        PreferenceStore::write(preference_key::selectedRegion, "HK-1");
         const QByteArray written = preferenceFile();
         QVERIFY2(written.contains("defLineId=17"), written.constData());
         QVERIFY(written.contains("defRegion=HK-1"));
-        PreferenceStore::remove(GlobalConfig::selectedRegionKey);
+        PreferenceStore::remove(preference_key::selectedRegion);
         QVERIFY(!preferenceFile().contains("defRegion"));
     }
 
     void tokenGoesToTheSecretStoreOnly() {
-        PreferenceStore::write(GlobalConfig::selectedLineKey, "1.2.3.4");
-        PreferenceStore::write(GlobalConfig::tokenKey, "secret-token-value");
-        QCOMPARE(m_secrets->value(GlobalConfig::tokenKey), std::optional<QString>("secret-token-value"));
+        PreferenceStore::write(preference_key::selectedLine, "1.2.3.4");
+        PreferenceStore::write(preference_key::token, "secret-token-value");
+        QCOMPARE(m_secrets->value(preference_key::token), std::optional<QString>("secret-token-value"));
         const QByteArray file = preferenceFile();
         QVERIFY(file.contains("defLine=1.2.3.4"));
         QVERIFY(!file.contains("secret-token-value"));
-        QVERIFY(!file.contains(GlobalConfig::tokenKey.toUtf8()));
-        PreferenceStore::remove(GlobalConfig::tokenKey);
-        QCOMPARE(m_secrets->value(GlobalConfig::tokenKey), std::nullopt);
+        QVERIFY(!file.contains(preference_key::token.toUtf8()));
+        PreferenceStore::remove(preference_key::token);
+        QCOMPARE(m_secrets->value(preference_key::token), std::nullopt);
     }
 
     void tokenReadsTheReplacedStore() {
         auto other = std::make_unique<MemorySecretStore>();
-        other->setValue(GlobalConfig::tokenKey, "from-other-store");
+        other->setValue(preference_key::token, "from-other-store");
         AppServices::setSecretStore(std::move(other));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>("from-other-store"));
+        QCOMPARE(PreferenceStore::read(preference_key::token), std::optional<QString>("from-other-store"));
     }
 };
 

@@ -1,4 +1,5 @@
-#include "backend/global_config.h"
+#include "backend/account_server.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "lines/event_bus.h"
 #include "lines/line_select_event.h"
@@ -64,19 +65,19 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         AppServices::setSecretStore(std::make_unique<MemorySecretStore>());
         QVERIFY(m_server.listen());
-        GlobalConfig::baseUrl = m_server.baseUrl();
+        AppServices::accountServer().baseUrl = m_server.baseUrl();
     }
 
     void init() {
         AppServices::resetUi();
-        for (const QString& key : {GlobalConfig::selectedLineKey, GlobalConfig::selectedLineIdKey,
-                                   GlobalConfig::selectedRegionKey})
+        for (const QString& key :
+             {preference_key::selectedLine, preference_key::selectedLineId, preference_key::selectedRegion})
             PreferenceStore::remove(key);
         m_server.setJson(kLinesPath, envelope(kThreeLines));
     }
 
     void setUpRequestsLinesAndReadsStoredChoice() {
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "2");
+        PreferenceStore::write(preference_key::selectedLineId, "2");
         const qsizetype before = m_server.requestsTo(kLinesPath).size();
         RecentConnectionState state;
         // The stored choice is read at once; the cards come with the reply.
@@ -134,7 +135,7 @@ private slots:
         QFETCH(QColor, userCountColor);
         QFETCH(QString, markText);
         QFETCH(QColor, markColor);
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
+        PreferenceStore::write(preference_key::selectedLineId, "1");
         auto state = loadedPanel(3);
         QVERIFY(state);
         state->setIsOn(isOn);
@@ -158,7 +159,7 @@ private slots:
     }
 
     void tapWhileDisconnectedChoosesTheLine() {
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
+        PreferenceStore::write(preference_key::selectedLineId, "1");
         auto state = loadedPanel(3);
         QVERIFY(state);
         AppServices::toast().showLoading("busy");
@@ -167,14 +168,14 @@ private slots:
         QCOMPARE(state->selectedId(), QString("2"));
         QVERIFY(card(*state, 1).value("selected").toBool());
         QVERIFY(!card(*state, 0).value("selected").toBool());
-        QCOMPARE(stored(GlobalConfig::selectedLineKey), std::optional<QString>("jp.example"));
-        QCOMPARE(stored(GlobalConfig::selectedLineIdKey), std::optional<QString>("2"));
-        QCOMPARE(stored(GlobalConfig::selectedRegionKey), std::optional<QString>("日本-JP"));
+        QCOMPARE(stored(preference_key::selectedLine), std::optional<QString>("jp.example"));
+        QCOMPARE(stored(preference_key::selectedLineId), std::optional<QString>("2"));
+        QCOMPARE(stored(preference_key::selectedRegion), std::optional<QString>("日本-JP"));
         QCOMPARE(toasts.shown(), QStringList{"success:已为您切换至【日本】线路"});
     }
 
     void tapWhileConnectedOnlyTellsToDisconnect() {
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
+        PreferenceStore::write(preference_key::selectedLineId, "1");
         auto state = loadedPanel(3);
         QVERIFY(state);
         state->setIsOn(true);
@@ -183,18 +184,18 @@ private slots:
             state->chooseCard(index);
             QCOMPARE(toasts.shown(), QStringList{"info:请先断开VPN以后再切换节点！"});
             QCOMPARE(state->selectedId(), QString("1"));
-            QCOMPARE(stored(GlobalConfig::selectedLineIdKey), std::optional<QString>("1"));
-            QCOMPARE(stored(GlobalConfig::selectedLineKey), std::nullopt);
+            QCOMPARE(stored(preference_key::selectedLineId), std::optional<QString>("1"));
+            QCOMPARE(stored(preference_key::selectedLine), std::nullopt);
         }
     }
 
     void lineSelectEventMovesHighlight() {
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
+        PreferenceStore::write(preference_key::selectedLineId, "1");
         auto state = loadedPanel(3);
         QVERIFY(state);
         const qsizetype requests = m_server.requestsTo(kLinesPath).size();
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "3");
-        GlobalConfig::eventBus().fire(LineSelectEvent{});
+        PreferenceStore::write(preference_key::selectedLineId, "3");
+        AppServices::eventBus().fire(LineSelectEvent{});
         // Delivery comes later on the event loop, never during the fire.
         QCOMPARE(state->selectedId(), QString("1"));
         QTRY_COMPARE(state->selectedId(), QString("3"));
@@ -203,7 +204,7 @@ private slots:
 
         // Once the panel is gone the event reaches nobody.
         state.reset();
-        GlobalConfig::eventBus().fire(LineSelectEvent{});
+        AppServices::eventBus().fire(LineSelectEvent{});
         QTest::qWait(20);
     }
 
@@ -212,7 +213,7 @@ private slots:
             {"id":5,"lineName":"香港","lineRegion":"HK","userCount":1,"ssrAddress":"a","status":0},
             {"id":6,"lineName":"日本","lineRegion":"JP","userCount":1,"ssrAddress":"b","status":0},
             {"id":5,"lineName":"美国","lineRegion":"US","userCount":1,"ssrAddress":"c","status":0}])"));
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "5");
+        PreferenceStore::write(preference_key::selectedLineId, "5");
         auto state = loadedPanel(3);
         QVERIFY(state);
         QVERIFY(card(*state, 0).value("selected").toBool());
@@ -234,7 +235,7 @@ private slots:
         QCOMPARE(abnormal, QList<bool>({true, false, false, false}));
         // An out-of-order line can still be chosen.
         state->chooseCard(0);
-        QCOMPARE(stored(GlobalConfig::selectedLineIdKey), std::optional<QString>("1"));
+        QCOMPARE(stored(preference_key::selectedLineId), std::optional<QString>("1"));
     }
 
     void flagFollowsTheLineName() {
@@ -261,9 +262,9 @@ private slots:
         QCOMPARE(card(*state, 0).value("userCountText").toString(), QString(" [ 2.5人 ]"));
         QCOMPARE(card(*state, 0).value("region").toString(), QString("null"));
         state->chooseCard(0);
-        QCOMPARE(stored(GlobalConfig::selectedLineKey), std::optional<QString>("7"));
-        QCOMPARE(stored(GlobalConfig::selectedLineIdKey), std::optional<QString>("x9"));
-        QCOMPARE(stored(GlobalConfig::selectedRegionKey), std::optional<QString>("香港-null"));
+        QCOMPARE(stored(preference_key::selectedLine), std::optional<QString>("7"));
+        QCOMPARE(stored(preference_key::selectedLineId), std::optional<QString>("x9"));
+        QCOMPARE(stored(preference_key::selectedRegion), std::optional<QString>("香港-null"));
         QCOMPARE(state->selectedId(), QString("x9"));
     }
 

@@ -1,5 +1,6 @@
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "backend/http_manager.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "backend/vpn_service.h"
 #include "shell/app_services.h"
@@ -32,12 +33,12 @@ private slots:
         QVERIFY(m_configHome.isValid());
         qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
         QVERIFY(m_server.listen());
-        GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
+        AppServices::accountServer().baseUrl = m_server.baseUrl() + "/ssr";
         AppServices::setSecretStore(std::make_unique<MemorySecretStore>());
     }
 
     void noSecretInTheLog() {
-        GlobalConfig::isDebug = true;
+        AppServices::accountServer().logRequestDetails = true;
         const QStringList secrets{"Pass-Word-7731",     "tok-5d1e9a",     "uid-8c2f-44aa",
                                   "config-secret-b3f0", "mail-code-9912", "203.0.113.77"};
         m_server.setJson("/ssr/ssr-user/login",
@@ -51,14 +52,14 @@ private slots:
                          R"({"statusCode":440,"statusText":"x","data":"tok-5d1e9a"})");
 
         LogCapture log;
-        HttpManager& manager = HttpManager::getInstance();
+        HttpManager& manager = AppServices::http();
         int finished = 0;
         auto count = [&finished](const AccountResult&) {
             ++finished;
         };
         manager.login(nullptr, "someone@qq.com", "Pass-Word-7731", count);
         QVERIFY(QTest::qWaitFor([&] { return finished == 1; }, 20000));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::optional<QString>("tok-5d1e9a"));
+        QCOMPARE(PreferenceStore::read(preference_key::token), std::optional<QString>("tok-5d1e9a"));
         manager.registerUser(nullptr, "someone@qq.com", "Pass-Word-7731", "dev", "mail-code-9912", count);
         manager.sentMail(nullptr, "someone@qq.com", count);
         manager.recoverPassword(nullptr, "someone@qq.com", "dev", count);

@@ -1,6 +1,7 @@
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "backend/http_exchange.h"
 #include "backend/http_manager.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "backend/server_discovery.h"
 #include "shell/app_services.h"
@@ -180,9 +181,8 @@ private slots:
     }
 
     void init() {
-        GlobalConfig::reset();
-        discovery::serverFound = false;
-        PreferenceStore::write(GlobalConfig::tokenKey, "token-secret-4410");
+        AppServices::resetSettings();
+        PreferenceStore::write(preference_key::token, "token-secret-4410");
     }
 
     // The server reads the request and closes without a word: the request is not sent again (a
@@ -211,11 +211,11 @@ private slots:
             bool done = false;
             discovery::probeCandidate(server.baseUrl(), [&done] { done = true; });
             QVERIFY(QTest::qWaitFor([&] { return done; }, kWaitMs));
-            QVERIFY(!discovery::serverFound);
+            QVERIFY(!AppServices::accountServer().found);
             QVERIFY2(log.contains("Exception on connecting to " + server.baseUrl() + ": " + kDropped),
                      qPrintable(log.lines().join('\n')));
         } else {
-            GlobalConfig::baseUrl = server.baseUrl() + "/ssr";
+            AppServices::accountServer().baseUrl = server.baseUrl() + "/ssr";
             HttpManager manager;
             std::optional<QStringList> shown;
             startRequest(manager, kind, [&shown](const QStringList& texts) { shown = texts; });
@@ -270,7 +270,7 @@ private slots:
         RawServer server;
         QVERIFY(server.listen());
         server.setScript({answer, piece, intervalMs, false});
-        GlobalConfig::baseUrl = server.baseUrl() + "/ssr";
+        AppServices::accountServer().baseUrl = server.baseUrl() + "/ssr";
         HttpManager manager;
         QCOMPARE(manager.maxReplyBytes(), qint64(4 * 1024 * 1024));
         QCOMPARE(manager.deadlineMs(), 60000);
@@ -302,19 +302,19 @@ private slots:
         endless.setScript({"HTTP/1.1 200 OK\r\n\r\n", QByteArray(64 * 1024, 'x'), 0, false});
         LogCapture log;
         if (kind == "probe") {
-            const qint64 defaultLimit = discovery::probeMaxReplyBytes;
+            const qint64 defaultLimit = AppServices::accountServer().probeLimits.maxReplyBytes;
             QCOMPARE(defaultLimit, qint64(4 * 1024 * 1024));
-            QCOMPARE(discovery::probeDeadlineMs, 10000);
-            discovery::probeMaxReplyBytes = kLimit;
+            QCOMPARE(AppServices::accountServer().probeLimits.deadlineMs, 10000);
+            AppServices::accountServer().probeLimits.maxReplyBytes = kLimit;
             bool done = false;
             discovery::probeCandidate(endless.baseUrl(), [&done] { done = true; });
             QVERIFY(QTest::qWaitFor([&] { return done; }, kWaitMs));
-            discovery::probeMaxReplyBytes = defaultLimit;
-            QVERIFY(!discovery::serverFound);
+            AppServices::accountServer().probeLimits.maxReplyBytes = defaultLimit;
+            QVERIFY(!AppServices::accountServer().found);
             QVERIFY2(log.contains("Exception on connecting to " + endless.baseUrl() + ": " + kTooLarge),
                      qPrintable(log.lines().join('\n')));
         } else {
-            GlobalConfig::baseUrl = endless.baseUrl() + "/ssr";
+            AppServices::accountServer().baseUrl = endless.baseUrl() + "/ssr";
             HttpManager manager;
             manager.setMaxReplyBytes(kLimit);
             std::optional<QStringList> shown;
@@ -369,13 +369,14 @@ private slots:
         server.setScript({answer, {}, 0, close});
         std::unique_ptr<HangingListener> hanging;
         if (address == "refused") {
-            GlobalConfig::baseUrl = QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
+            AppServices::accountServer().baseUrl =
+                QStringLiteral("http://127.0.0.1:%1/ssr").arg(closedPort());
         } else if (address == "hang-connect") {
             hanging = std::make_unique<HangingListener>();
             QVERIFY(hanging->isReady());
-            GlobalConfig::baseUrl = hanging->baseUrl() + "/ssr";
+            AppServices::accountServer().baseUrl = hanging->baseUrl() + "/ssr";
         } else {
-            GlobalConfig::baseUrl = server.baseUrl() + "/ssr";
+            AppServices::accountServer().baseUrl = server.baseUrl() + "/ssr";
         }
         HttpManager manager;
         manager.setConnectTimeoutMs(address == "hang-connect" ? 300 : 5000);
@@ -417,8 +418,8 @@ private slots:
         ScriptedServer server;
         QVERIFY(server.listen());
         server.setJson("/ssr/h", R"({"statusCode":200})");
-        GlobalConfig::baseUrl = server.baseUrl() + "/ssr";
-        PreferenceStore::write(GlobalConfig::tokenKey, "abc\r\nX-Injected: 1");
+        AppServices::accountServer().baseUrl = server.baseUrl() + "/ssr";
+        PreferenceStore::write(preference_key::token, "abc\r\nX-Injected: 1");
         HttpManager manager;
         bool done = false;
         manager.get(nullptr, "/h", {}, [&](const QJsonObject&) { done = true; }, {});

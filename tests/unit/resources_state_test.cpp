@@ -1,4 +1,4 @@
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "backend/http_manager.h"
 #include "backend/json_text.h"
 #include "shell/app_services.h"
@@ -59,8 +59,8 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(m_server.listen());
-        GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
-        QCOMPARE(HttpManager::getInstance().baseUrl(), GlobalConfig::baseUrl);
+        AppServices::accountServer().baseUrl = m_server.baseUrl() + "/ssr";
+        QCOMPARE(AppServices::http().baseUrl(), AppServices::accountServer().baseUrl);
     }
 
     void init() {

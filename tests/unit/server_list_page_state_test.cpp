@@ -1,4 +1,5 @@
-#include "backend/global_config.h"
+#include "backend/account_server.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "lines/event_bus.h"
 #include "lines/line_select_event.h"
@@ -64,15 +65,15 @@ private slots:
         // Connecting in a case sets the proxy: a recorded one, never the desktop's.
         AppServices::setSystemProxy(std::make_unique<RecordingSystemProxy>());
         QVERIFY(m_server.listen());
-        GlobalConfig::baseUrl = m_server.baseUrl();
+        AppServices::accountServer().baseUrl = m_server.baseUrl();
     }
 
     void init() {
         AppServices::resetUi();
         m_connection = std::make_unique<Connection>();
         AppServices::setConnection(m_connection.get());
-        for (const QString& key : {GlobalConfig::selectedLineKey, GlobalConfig::selectedLineIdKey,
-                                   GlobalConfig::selectedRegionKey})
+        for (const QString& key :
+             {preference_key::selectedLine, preference_key::selectedLineId, preference_key::selectedRegion})
             PreferenceStore::remove(key);
     }
 
@@ -167,9 +168,9 @@ private slots:
         QVERIFY(state);
         int events = 0;
         QObject subscriber;
-        GlobalConfig::eventBus().subscribe<LineSelectEvent>(&subscriber, [&](const LineSelectEvent&) {
+        AppServices::eventBus().subscribe<LineSelectEvent>(&subscriber, [&](const LineSelectEvent&) {
             // The selection is stored before the event goes out.
-            QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("7"));
+            QCOMPARE(PreferenceStore::read(preference_key::selectedLineId), std::optional<QString>("7"));
             ++events;
         });
         LogCapture log;
@@ -178,9 +179,9 @@ private slots:
         state->choose(1);
 
         QVERIFY(log.contains("select node: us.example"));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineKey), std::optional<QString>("us.example"));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("7"));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedRegionKey), std::optional<QString>("美国-US"));
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLine), std::optional<QString>("us.example"));
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLineId), std::optional<QString>("7"));
+        QCOMPARE(PreferenceStore::read(preference_key::selectedRegion), std::optional<QString>("美国-US"));
         QCOMPARE(AppServices::navigator().stack(), QStringList{"/home"});
         QCOMPARE(toasts.shown(), QStringList{"success:已为您切换至【美国】加速节点"});
         QTRY_COMPARE(events, 1);
@@ -189,14 +190,14 @@ private slots:
     void chooseWhileConnectedIsRefused() {
         AppServices::navigator().replace("/home");
         AppServices::navigator().push("/serverList");
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "1");
+        PreferenceStore::write(preference_key::selectedLineId, "1");
         auto state = loadedPage("[" + kGoodLine + "]", 1);
         QVERIFY(state);
         connectWithoutCore(*m_connection);
         int events = 0;
         QObject subscriber;
-        GlobalConfig::eventBus().subscribe<LineSelectEvent>(&subscriber,
-                                                            [&](const LineSelectEvent&) { ++events; });
+        AppServices::eventBus().subscribe<LineSelectEvent>(&subscriber,
+                                                           [&](const LineSelectEvent&) { ++events; });
         LogCapture log;
         ToastRecorder toasts;
 
@@ -205,8 +206,8 @@ private slots:
         QVERIFY(log.contains("select node: hk.example"));
         QCOMPARE(toasts.shown(), QStringList{"error:当前正在加速中，请先关闭加速！"});
         QCOMPARE(AppServices::navigator().stack(), QStringList({"/home", "/serverList"}));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::optional<QString>("1"));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineKey), std::nullopt);
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLineId), std::optional<QString>("1"));
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLine), std::nullopt);
         QTest::qWait(20);
         QCOMPARE(events, 0);
     }
@@ -217,7 +218,7 @@ private slots:
         LogCapture log;
         state->logTag("快");
         QCOMPARE(log.lines(), QStringList{"快"});
-        QCOMPARE(PreferenceStore::read(GlobalConfig::selectedLineIdKey), std::nullopt);
+        QCOMPARE(PreferenceStore::read(preference_key::selectedLineId), std::nullopt);
         QCOMPARE(state->rows().size(), 1);
     }
 };

@@ -1,6 +1,8 @@
 // test-needs: port10809
+#include "backend/preference_keys.h"
 #include "home/home_page_state.h"
 #include "platform/tray.h"
+#include "shell/app_services.h"
 #include "shell/dialog_kit.h"
 #include "shell/toast.h"
 #include "shell/window_control.h"
@@ -31,7 +33,7 @@ private:
 
     void connectFromTray(LogCapture& log) {
         m_fixture.installStandingCore();
-        PreferenceStore::write(GlobalConfig::selectedLineIdKey, "7");
+        PreferenceStore::write(preference_key::selectedLineId, "7");
         m_fixture.setEnvelope(kInfoPath, QJsonObject{{"userId", "b-a"}, {"data", "{\"id\":\"tmpUserId\"}"}});
         tray().toggleConnection();
         QTRY_VERIFY(m_home->isOn());

@@ -1,5 +1,6 @@
-#include "backend/global_config.h"
+#include "backend/account_server.h"
 #include "backend/http_manager.h"
+#include "backend/preference_keys.h"
 #include "backend/preference_store.h"
 #include "backend/vpn_service.h"
 #include "shell/app_services.h"
@@ -84,14 +85,14 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
         QVERIFY(m_server.listen());
         // Every request of the shared instance goes to this address.
-        GlobalConfig::baseUrl = m_server.baseUrl() + "/ssr";
-        QCOMPARE(HttpManager::getInstance().baseUrl(), m_server.baseUrl() + "/ssr");
+        AppServices::accountServer().baseUrl = m_server.baseUrl() + "/ssr";
+        QCOMPARE(AppServices::http().baseUrl(), m_server.baseUrl() + "/ssr");
     }
 
     void init() {
         AppServices::resetUi();
         AppServices::setSecretStore(std::make_unique<MemorySecretStore>());
-        HttpManager::getInstance().setReceiveTimeoutMs(HttpManager::kReceiveTimeoutMs);
+        AppServices::http().setReceiveTimeoutMs(HttpManager::kReceiveTimeoutMs);
     }
 
     void operations_data() {
@@ -195,7 +196,7 @@ private slots:
         reply.body = body;
         if (body == "hang") {
             reply.hang = true;
-            HttpManager::getInstance().setReceiveTimeoutMs(300);
+            AppServices::http().setReceiveTimeoutMs(300);
         } else if (body == "http502") {
             reply.status = 502;
             reply.contentType = "text/plain";
@@ -232,7 +233,7 @@ private slots:
 
     void expiredLoginFromAService() {
         m_server.setJson("/ssr/ssr-line/lines", R"({"statusCode":440,"statusText":"登录已过期"})");
-        PreferenceStore::write(GlobalConfig::tokenKey, "t");
+        PreferenceStore::write(preference_key::token, "t");
         ToastRecorder shown;
         QObject page;
         CallerView view;
@@ -240,7 +241,7 @@ private slots:
         QVERIFY(
             QTest::qWaitFor([&] { return AppServices::navigator().currentRoute() == "/login"; }, kWaitMs));
         QCOMPARE(shown.shown(), (QStringList{"loading:正在查询线路信息中...", "error:登录已过期"}));
-        QCOMPARE(PreferenceStore::read(GlobalConfig::tokenKey), std::nullopt);
+        QCOMPARE(PreferenceStore::read(preference_key::token), std::nullopt);
         QVERIFY(!view.called);
     }
 
