@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Nimbrel
 
 // The connected bottom tile: a flat centred text button that opens the line list.
@@ -14,7 +13,7 @@ AbstractButton {
     implicitHeight: 48
     onClicked: App.navigator.push("/serverList")
 
-    background: Ripple {
+    background: PressFeedback {
         clipRadius: 8
         pressed: tile.pressed
         anchor: tile

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Nimbrel
 
 // The title and the "更多" button that opens and closes the side menu.
@@ -42,7 +41,7 @@ Item {
             radius: height / 2
             color: bar.isOn ? "#66000000" : Colors.darkSurface
 
-            Ripple {
+            PressFeedback {
                 width: parent.width
                 height: parent.height
                 clipRadius: parent.radius

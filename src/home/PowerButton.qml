@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Nimbrel
 
 // The connect/disconnect button: a rounded square with the power symbol inside a rounded
@@ -31,7 +30,7 @@ AbstractButton {
             radius: 24
             color: button.faceColor
 
-            Ripple {
+            PressFeedback {
                 width: parent.width
                 height: parent.height
                 clipRadius: parent.radius

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Nimbrel
 
@@ -34,7 +33,7 @@ AbstractButton {
             radius: 16
             color: tile.tileColor
 
-            Ripple {
+            PressFeedback {
                 width: parent.width
                 height: parent.height
                 clipRadius: parent.radius

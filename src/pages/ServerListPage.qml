@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Nimbrel
 
 // "节点列表": every line with its user count, name, region and tags, and a "选择" button.
@@ -126,7 +125,7 @@ Page {
                         background: Rectangle {
                             radius: height / 2
                             color: "#FFE0E0E0"
-                            Ripple {
+                            PressFeedback {
                                 width: parent.width
                                 height: parent.height
                                 clipRadius: parent.radius
@@ -160,7 +159,7 @@ Page {
                 background: Rectangle {
                     radius: height / 2
                     color: page.darkYellow
-                    Ripple {
+                    PressFeedback {
                         width: parent.width
                         height: parent.height
                         clipRadius: parent.radius

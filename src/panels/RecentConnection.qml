@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Nimbrel
 
 // "优质线路": a heading with a refresh icon, then every line as a card in one horizontal row.
@@ -101,7 +100,7 @@ Column {
                             radius: 10
                             color: card.modelData.cardColor
 
-                            Ripple {
+                            PressFeedback {
                                 width: parent.width
                                 height: parent.height
                                 clipRadius: 10
