@@ -4,8 +4,9 @@ import QtQuick.Templates as T
 // Material's press feedback for a tile or card, from plain items: no private Qt module and no
 // shader, so the software scene graph draws it too. A faint fill of `color` while `active`, and on
 // a press a wave of the same colour that grows from the press point until it covers the shape,
-// then fades after the release. The wave is a rounded rectangle on its way from the press point to
-// the item itself: it never leaves the item and ends as exactly its rounded shape, with no mask.
+// then fades after the release. The wave is a rounded rectangle on its way from a disc at the press
+// point to the item itself, with the shape's corner radius all the way: a blend of two shapes that
+// fit the rounded item fits it too, so it never leaves the shape and needs no mask.
 Item {
     id: feedback
 
@@ -38,17 +39,19 @@ Item {
 
         // Where the press was, in the feedback's coordinates.
         property point origin
-        // 0: a point at the origin; 1: the whole item.
+        // 0: the disc at the origin; 1: the whole item.
         property real spread: 0
-        readonly property real originX: Math.max(0, Math.min(feedback.width, origin.x))
-        readonly property real originY: Math.max(0, Math.min(feedback.height, origin.y))
+        // The disc as wide as the shape's corners are round, moved inside the shape where the press
+        // was near its edge.
+        readonly property real startSize: Math.min(2 * feedback.clipRadius, feedback.width, feedback.height)
+        readonly property real startX: Math.max(0, Math.min(feedback.width - startSize, origin.x - startSize / 2))
+        readonly property real startY: Math.max(0, Math.min(feedback.height - startSize, origin.y - startSize / 2))
 
-        x: originX * (1 - spread)
-        y: originY * (1 - spread)
-        width: feedback.width * spread
-        height: feedback.height * spread
-        // Round while small, the shape's own corners once grown.
-        radius: feedback.clipRadius + (Math.min(width, height) / 2 - feedback.clipRadius) * (1 - spread)
+        x: startX * (1 - spread)
+        y: startY * (1 - spread)
+        width: startSize + (feedback.width - startSize) * spread
+        height: startSize + (feedback.height - startSize) * spread
+        radius: Math.min(feedback.clipRadius, Math.min(width, height) / 2)
         color: feedback.color
         opacity: 0
         visible: opacity > 0

@@ -3,7 +3,6 @@
 #include "backend/account_server.h"
 #include "backend/preference_keys.h"
 #include "backend/preference_store.h"
-#include "backend/server_discovery.h"
 #include "shell/app_services.h"
 #include "support/memory_secret_store.h"
 #include "support/recording_system_proxy.h"
@@ -47,11 +46,16 @@ public:
     // The settings back to their defaults, nothing found by discovery yet, no line chosen, no
     // proxy change recorded.
     void reset() {
-        AppServices::resetSettings();
+        resetSettings();
         for (const QString& key :
              {preference_key::selectedLine, preference_key::selectedLineId, preference_key::selectedRegion})
             PreferenceStore::remove(key);
         m_proxy->calls.clear();
+    }
+
+    // The client's settings back to the build's, pointed at the server again as setUp() asked.
+    void resetSettings() {
+        AppServices::resetSettings();
         pointAtServer();
     }
 

@@ -39,8 +39,7 @@ private slots:
     void initTestCase() { page_fixture::useAccountServer(m_client); }
 
     void init() {
-        AppServices::resetSettings();
-        AppServices::accountServer().baseUrl = m_client.clientBaseUrl();
+        m_client.resetSettings();
         m_launcher = RecordingUrlLauncher::install();
     }
 

@@ -1,6 +1,5 @@
 #include "backend/account_server.h"
 #include "backend/provider_links.h"
-#include "backend/server_discovery.h"
 #include "shell/app_services.h"
 #include "shell/navigator.h"
 #include "shell/toast.h"

@@ -1,5 +1,4 @@
 #include "backend/account_server.h"
-#include "backend/server_discovery.h"
 #include "shell/app_services.h"
 #include "support/test_main.h"
 #include "support/ui_harness.h"
