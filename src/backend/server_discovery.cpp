@@ -17,9 +17,12 @@ constexpr int kToastMs = 10000;
 
 void probeFrom(qsizetype index, const QPointer<QObject>& context,
                const std::shared_ptr<std::function<void()>>& done) {
+    // Whoever asked is gone (the loading screen closed): no later candidate, no more toasts.
+    if (!context)
+        return;
     const QStringList candidates = AppServices::accountServer().candidates;
-    auto finish = [context, done] {
-        if (context && *done)
+    auto finish = [done] {
+        if (*done)
             (*done)();
     };
     if (index >= candidates.size()) {

@@ -10,8 +10,8 @@ class QObject;
 // after another. The first that answers becomes its base URL and marks it found.
 namespace discovery {
 
-// Probes the candidates in order until one answers, then calls done. done is dropped when
-// context is destroyed first.
+// Probes the candidates in order until one answers, then calls done. When context is destroyed
+// first, no later candidate is probed and done is dropped.
 void probeCandidates(QObject* context, std::function<void()> done);
 
 // Probes one candidate: GET candidate + "/ssr/app/version" on a client of its own.

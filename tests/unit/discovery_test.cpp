@@ -158,6 +158,25 @@ private slots:
             QCOMPARE(candidate->requestCount(), 2);
     }
 
+    // The loading screen closes while the first candidate is probed: the probe in flight ends, but
+    // no later candidate is asked and no more toasts show.
+    void goneContextEndsTheRun() {
+        useCandidates({"hang-receive", "404", "404", "404", "404"});
+        LogCapture log;
+        ToastRecorder recorder;
+        bool done = false;
+        auto context = std::make_unique<QObject>();
+        discovery::probeCandidates(context.get(), [&done] { done = true; });
+        QTRY_COMPARE(m_candidates[0]->requestCount(), 1);
+        context.reset();
+        // The next candidate's toast would follow this line at once, in the same call.
+        QTRY_VERIFY(log.contains("Exception on connecting to " + m_candidates[0]->url() + ": "));
+        QVERIFY(!done);
+        QCOMPARE(recorder.shown(), QStringList{"success:连接地址1"});
+        for (size_t i = 1; i < m_candidates.size(); ++i)
+            QCOMPARE(m_candidates[i]->requestCount(), 0);
+    }
+
     void runAfterSuccessStopsAtFirstToast() {
         useCandidates({"200", "200", "200", "200", "200"});
         QVERIFY(runPing());
