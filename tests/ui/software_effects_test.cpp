@@ -1,11 +1,11 @@
 #include "backend/account_server.h"
 #include "shell/app_services.h"
+#include "support/client_test_environment.h"
 #include "support/test_main.h"
 #include "support/ui_harness.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -28,11 +28,7 @@ private slots:
     }
 
     void raisedButtonHasItsFaceAndShadow() {
-        QTcpServer refusing;
-        QVERIFY(refusing.listen(QHostAddress::LocalHost, 0));
-        const QString refused = QStringLiteral("http://127.0.0.1:%1").arg(refusing.serverPort());
-        refusing.close();
-        AppServices::accountServer().candidates = QStringList(5, refused);
+        AppServices::accountServer().candidates = QStringList(5, ClientTestEnvironment::refusedUrl());
         UiHarness ui;
         QVERIFY(QTest::qWaitFor([&] { return ui.findText("联系我们") != nullptr; }, 10000));
         // The button's face is its background, whatever the size of the label's font.
